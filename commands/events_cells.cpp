@@ -1,0 +1,39 @@
+// Cell texts of the event and session tables.
+#include "commands/events_cells.h"
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "util/numbers.h"
+
+namespace ob {
+
+namespace {
+// The converted value, clamped: a plain conversion of an out-of-range or
+// non-finite double is undefined.
+std::int64_t Truncate(double d) {
+  constexpr double kTwo63 = 9223372036854775808.0;
+  if (std::isnan(d)) return 0;
+  if (d >= kTwo63) return std::numeric_limits<std::int64_t>::max();
+  if (d < -kTwo63) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d);
+}
+}  // namespace
+
+std::string TextCell(const jsons::Value& entry, std::string_view key) {
+  auto [text, found] = jsons::GetString(entry, key);
+  return found ? text : std::string();
+}
+
+std::string NumberCell(const jsons::Value& entry, std::string_view key) {
+  auto [number, found] = jsons::GetNumber(entry, key);
+  return found ? FormatFloat(number) : std::string();
+}
+
+std::string TruncatedCell(const jsons::Value& entry, std::string_view key) {
+  auto [number, found] = jsons::GetNumber(entry, key);
+  return found ? FormatWhole(Truncate(number)) : std::string();
+}
+
+}  // namespace ob

@@ -1,0 +1,30 @@
+// register: sends a registration file for the upstream service named by
+// OB_SERVICE_NAME and echoes the service's answer as indented JSON.
+#include <fstream>
+#include <sstream>
+
+#include "commands/admin.h"
+#include "commands/admin_common.h"
+#include "commands/read_file.h"
+#include "i18n/i18n.h"
+#include "util/format.h"
+#include "util/reindent.h"
+
+namespace ob {
+
+Result service_register(Context& ctx) {
+  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  std::string path = ctx.String("file");
+  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service registration file.")));
+  auto body = ReadWholeFile(path);
+  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your registration file (%s) error"), {path})}));
+
+  auto resp = SendAsService("POST", "/v3/registration", std::move(*body));
+  if (!resp) return std::unexpected(resp.error());
+  std::string answer = (*resp)->ReadAll();
+  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  ctx.out() << T("Success") << "\n" << Reindent(answer) << "\n";
+  return {};
+}
+
+}  // namespace ob

@@ -1,0 +1,55 @@
+// The token group: create, list and delete the tokens of the upstream
+// service named by OB_SERVICE_NAME.
+#include "commands/admin.h"
+#include "commands/admin_common.h"
+#include "i18n/i18n.h"
+#include "util/jsons/jsons.h"
+#include "util/table.h"
+#include "util/trim.h"
+
+namespace ob {
+
+Result token_create(Context& ctx) {
+  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  auto resp = SendAsService("POST", "/v3/tokens");
+  if (!resp) return std::unexpected(resp.error());
+  std::string body = (*resp)->ReadAll();
+  // Only 201 means the token was created.
+  if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
+  std::string name_h = T("Name"), value_h = T("Value");
+  Table table = NewTable({name_h, value_h});
+  jsons::JsonObj token = jsons::NewJsonObj({TrimSpace(body)}).GetJsonObj("token");
+  for (const auto& [key, value] : token.members()) table.AddRow({{name_h, key}, {value_h, value}});
+  table.Print(ctx.out());
+  return {};
+}
+
+Result token_list(Context& ctx) {
+  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  auto resp = SendAsService("GET", "/v3/tokens");
+  if (!resp) return std::unexpected(resp.error());
+  std::string body = (*resp)->ReadAll();
+  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  std::string id_h = T("Id"), value_h = T("Value");
+  Table table = NewTable({id_h, value_h});
+  // A record that is not an object, or lacks a member, shows empty cells.
+  for (const jsons::Value& record : jsons::NewJsonObj({TrimSpace(body)}).GetSlice("tokens")) {
+    jsons::JsonObj r = record.AsObject();
+    table.AddRow({{id_h, r.Get("id")}, {value_h, r.Get("value")}});
+  }
+  table.Print(ctx.out());
+  return {};
+}
+
+Result token_delete(Context& ctx) {
+  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  std::string id = ctx.Arg(0);
+  if (id.empty()) return std::unexpected(CommandError(T("CommandError: You must specify token Id.")));
+  auto resp = SendAsService("DELETE", "/v3/tokens/" + id);
+  if (!resp) return std::unexpected(resp.error());
+  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  ctx.out() << T("Deleted successfully") << "\n";
+  return {};
+}
+
+}  // namespace ob

@@ -1,0 +1,34 @@
+// trail (version 3): sends a CADF or Kong events file for the upstream
+// service named by OB_SERVICE_NAME.
+#include <algorithm>
+
+#include "commands/admin_common.h"
+#include "commands/read_file.h"
+#include "commands/trail.h"
+#include "i18n/i18n.h"
+#include "util/format.h"
+
+namespace ob {
+
+Result trail_v3_send(Context& ctx) {
+  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  std::string type = ctx.String("type");
+  if (type.empty()) return std::unexpected(CommandError(T("CommandError: You must provide events format.")));
+  std::ranges::transform(type, type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  if (type != "cadf" && type != "kong")
+    return std::unexpected(
+        CommandError(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
+  std::string path = ctx.String("file");
+  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service events file.")));
+  auto body = ReadWholeFile(path);
+  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your log events file (%s) error"), {path})}));
+
+  auto resp = SendAsService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body));
+  if (!resp) return std::unexpected(resp.error());
+  // Both resources answer 201 when the events were taken.
+  if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
+  ctx.out() << T("Success") << "\n";
+  return {};
+}
+
+}  // namespace ob

@@ -1,0 +1,46 @@
+// Locale selection and the translation function T.
+#pragma once
+
+#include <array>
+#include <expected>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace ob {
+
+// Translates a message id (the English text) through the bound locale's
+// catalogue; returns the id itself when the catalogue has no non-empty entry.
+// There is no fallback from one locale to another.
+std::string T(std::string_view id);
+
+namespace i18n {
+
+// In the order in which getSupportedLocale tries them.
+inline constexpr std::array<std::string_view, 10> SUPPORTED_LOCALES = {
+    "en_US", "de", "es", "fr", "it", "ja", "ko", "pt_BR", "zh_Hans", "zh_Hant"};
+
+inline constexpr std::string_view DEFAULT_LOCALE = "en_US";
+
+// A translation function bound to one locale.
+using Translator = std::function<std::string(std::string_view)>;
+
+// Binds T to `locale` (loading its catalogue from the embedded store). The
+// shell binds "en_US" first, builds the command tree, then binds the locale
+// chosen from LANG.
+void Bind(std::string_view locale);
+
+// The locale chosen from LANG, or from `configured` when LANG is unset or
+// empty; "en_US" when nothing matches. Never fails.
+std::string getSupportedLocale(std::string_view configured = "");
+
+// Loads the locale's catalogue ("ja" reads "ja_JP.json") into the translation
+// store, once per locale. Error: the store's or the parser's error text.
+[[nodiscard]] std::expected<void, std::string> loadFromAsset(std::string_view locale);
+
+// Loads the locale's catalogue and returns the translation bound to it. A
+// locale without a catalogue translates every id to itself.
+Translator initWithLocale(std::string_view locale);
+
+}  // namespace i18n
+}  // namespace ob

@@ -1,0 +1,79 @@
+// Command records: what a registration function supplies for one command,
+// and the parse context a handler reads its flags and arguments from.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/failure.h"
+
+namespace ob {
+
+enum class FlagKind { Text, Bool, Int64 };
+
+struct Flag {
+  std::string name;   // "long, s" or "long"
+  std::string usage;  // a back-quoted word becomes the value placeholder in help
+  FlagKind kind = FlagKind::Text;
+  std::string text_default;     // Text flags; empty shows no default
+  std::int64_t int_default = 0; // Int64 flags
+};
+
+struct Context;
+using Handler = Result (*)(Context&);
+
+struct Command {
+  std::string name;
+  std::vector<std::string> aliases;
+  std::string usage;       // one line, already through T
+  std::string args_usage;  // e.g. "<Session ID>", or empty
+  std::vector<Flag> flags;
+  Handler handler = nullptr;       // none for a group
+  std::vector<Command> subcommands;  // a command with sub-commands is a group
+  bool hidden = false;
+};
+
+// The streams a handler writes to and reads from. The plugin passes the
+// process's own; tests pass string streams.
+struct Streams {
+  std::ostream* out;
+  std::ostream* err;
+  std::istream* in;
+  bool err_is_terminal = false;
+};
+
+struct FlagValue {
+  FlagKind kind = FlagKind::Text;
+  std::string text;
+  bool on = false;
+  std::int64_t number = 0;
+  bool typed = false;  // given on the command line (long or short form)
+};
+
+// What the parser hands a handler: flag values by long name (defaults filled
+// in) and the positional arguments.
+struct Context {
+  std::map<std::string, FlagValue, std::less<>> flags;
+  std::vector<std::string> args;
+  Streams io;
+
+  std::string String(std::string_view name) const;
+  bool Bool(std::string_view name) const;
+  std::int64_t Int64(std::string_view name) const;
+  bool IsSet(std::string_view name) const;   // typed by the user
+  std::string Arg(std::size_t i) const;      // "" when absent
+
+  std::ostream& out() const { return *io.out; }
+  std::ostream& err() const { return *io.err; }
+  std::istream& in() const { return *io.in; }
+};
+
+// Builds a context for `cmd` holding its flag defaults; the parser then
+// overwrites what the user typed. Tests use it to call handlers directly.
+Context DefaultContext(const Command& cmd, Streams io);
+
+}  // namespace ob

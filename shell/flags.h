@@ -1,0 +1,33 @@
+// Flag parsing for one command, group or the application: the forms a user
+// may type ("-f x", "--file=x", "-a", "--a=false") and the values they give.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/command.h"
+
+namespace ob {
+
+// The names of a flag's "long, s" name list.
+std::vector<std::string> FlagNames(std::string_view name_list);
+
+// Fills `ctx.flags` with every flag's default (keyed by its first name).
+void FillDefaults(const std::vector<Flag>& flags, Context& ctx);
+
+// Parses `words`: flags as long as they come, then everything from the
+// first word that is not a flag (or after "--") is positional. Values go to
+// `ctx.flags`, positional words to `ctx.args`. The error is the reason the
+// words are not a valid use (the caller shows "Incorrect Usage.").
+[[nodiscard]] std::expected<void, std::string> ParseFlags(const std::vector<Flag>& flags,
+                                                          const std::vector<std::string>& words,
+                                                          Context& ctx);
+
+// Within a command, flags may follow positional arguments: the words from
+// the first one that begins with "-" (not a lone "-") up to a "--" come first,
+// then the positional words that stood before them, then "--" and the rest.
+std::vector<std::string> ReorderCommandWords(const std::vector<std::string>& words);
+
+}  // namespace ob

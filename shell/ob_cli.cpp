@@ -1,0 +1,136 @@
+#include "shell/ob_cli.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+
+#include "build_settings.h"
+#include "commands/registry.h"
+#include "i18n/i18n.h"
+#include "shell/host.h"
+#include "shell/login.h"
+
+namespace ob {
+
+namespace {
+
+void AssembleTree(App& app) {
+  app.info = AppInfo{"cf ob", T("Corvane Orbalog Management"), "3.1.0"};
+  init_profile();
+  init_setting();
+  init_trail();
+  const char* admin = std::getenv("OB_ADMIN_TOKEN");
+  if (admin && std::string_view(admin) == build::kAdminToken) {
+    init_register();
+    init_token();
+    init_trail_v3();
+  }
+  init_events();
+  init_session();
+  const char* version = std::getenv("OB_API_VERSION");
+  if (!version || !*version) {
+    setenv("OB_API_VERSION", "v3", 1);
+    version = "v3";
+  }
+  std::string_view v(version);
+  std::lock_guard lock(CommandsMutex);
+  app.commands = (v == "v3" || v == "3") ? V3Commands : V2Commands;
+}
+
+}  // namespace
+
+App& MainApp() {
+  static App app = [] {
+    App a;
+    a.io = Streams{&std::cout, &std::cerr, &std::cin, isatty(STDERR_FILENO) == 1};
+    i18n::Bind("en_US");
+    AssembleTree(a);
+    i18n::Bind(i18n::getSupportedLocale());
+    return a;
+  }();
+  return app;
+}
+
+std::string Usage() {
+  App& app = MainApp();
+  std::ostringstream buffer;
+  Streams saved = app.io;
+  app.io.out = &buffer;
+  (void)Parse(app, {"ob", "--help"});
+  app.io = saved;
+  std::string text = buffer.str();
+  std::size_t at = text.rfind("USAGE:");
+  text = at == std::string::npos ? std::string() : text.substr(std::min(text.size(), at + 7));
+  const char* ws = " \t\n\r\v\f";
+  std::size_t b = text.find_first_not_of(ws);
+  if (b == std::string::npos) return {};
+  std::size_t e = text.find_last_not_of(ws);
+  return text.substr(b, e - b + 1);
+}
+
+host::PluginMetadata WendrelCmd::GetMetadata() {
+  host::PluginMetadata m;
+  m.Name = "Corvane-Orbalog";
+  m.Version = host::VersionType{3, 1, 0};
+  m.MinCliVersion = host::VersionType{0, 0, 0};
+  host::PluginCommand cmd;
+  cmd.Name = "ob";
+  cmd.HelpText = "Corvane Orbalog plug-in.";
+  cmd.Usage = Usage();
+  m.Commands.push_back(std::move(cmd));
+  return m;
+}
+
+int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args) {
+  conn_ = &conn;
+  args_ = args;
+  App& app = MainApp();
+  if (!args_.empty() && args_.front() == "CLI-MESSAGE-UNINSTALL") {
+    *app.io.out << T("Thanks for using Corvane-Orbalog plugin!") << "\n";
+    return 0;
+  }
+  if (auto ok = checkLogin(*conn_); !ok) {
+    *app.io.out << ok.error() << "\n";
+    return 1;
+  }
+  app.help_reruns = true;
+  return Parse(app, args_);
+}
+
+int PluginMain(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  if (argc < 3) {
+    std::cout << "This is a plugin for the Cloud Foundry command-line interface (cf).\n"
+                 "Install it with: cf install-plugin <path to this file>\n"
+                 "Then run: cf ob help\n";
+    return 1;
+  }
+  (void)MainApp();
+  host::Connection conn(argv[1]);
+  if (auto ping = conn.Ping(); !ping) {
+    std::cout << ping.error() << "\n";
+    return 1;
+  }
+  WendrelCmd plugin;
+  std::string first = argv[2];
+  if (first == "SendMetadata") {
+    auto accepted = conn.SetPluginMetadata(plugin.GetMetadata());
+    if (!accepted) {
+      std::cout << accepted.error() << "\n";
+      return 1;
+    }
+    return *accepted ? 0 : 1;
+  }
+  // The host's library reads the minimum host version from the metadata on
+  // every run; with no minimum set nothing more happens.
+  (void)plugin.GetMetadata();
+  std::vector<std::string> args(argv + 2, argv + argc);
+  int status = plugin.Run(conn, args);
+  std::cout.flush();
+  std::cerr.flush();
+  return status;
+}
+
+}  // namespace ob

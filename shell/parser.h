@@ -1,0 +1,28 @@
+// The command-line parser: finds the command the words name, parses its
+// flags, shows help, and turns a handler's failure into output and an exit
+// status. Nothing here ends the process: Parse returns the exit status.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "shell/command.h"
+#include "shell/help.h"
+
+namespace ob {
+
+struct App {
+  AppInfo info;
+  std::vector<Command> commands;  // the chosen set; the help command is added by Parse
+  Streams io;
+  // When true, the top-level help command re-runs the parser on
+  // "ob W --help R..." (Run sets it; the metadata rendering does not need it).
+  bool help_reruns = false;
+};
+
+// Runs the parser on `argv` (program name first). Returns the exit status:
+// 0 for success, help, version and usage errors; the failure's own status for
+// a failed handler; 3 for an unknown command.
+int Parse(App& app, const std::vector<std::string>& argv);
+
+}  // namespace ob
