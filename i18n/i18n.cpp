@@ -1,0 +1,133 @@
+// Locale selection from LANG, the translation store and T.
+#include "i18n/i18n.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <utility>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "i18n/resources.h"
+
+namespace ob {
+namespace i18n {
+namespace {
+
+// One locale's entries with a non-empty translation, sorted by id, so that a
+// lookup is a binary search without allocation.
+using Catalogue = std::vector<std::pair<std::string, std::string>>;
+
+std::map<std::string, Catalogue, std::less<>>& Store() {
+  static std::map<std::string, Catalogue, std::less<>> store;
+  return store;
+}
+
+Translator& Bound() {
+  static Translator bound;
+  return bound;
+}
+
+std::string AssetName(std::string_view locale) {
+  if (locale == "ja") return "ja_JP.json";
+  return std::string(locale) + ".json";
+}
+
+[[nodiscard]] std::expected<Catalogue, std::string> ParseCatalogue(std::string_view name,
+                                                                   const std::string& bytes) {
+  const std::string bad = std::string(name) + " is not a message catalogue";
+  try {
+    auto doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+    if (!doc.is_array()) return std::unexpected(bad);
+    Catalogue catalogue;
+    catalogue.reserve(doc.size());
+    for (auto& element : doc) {
+      if (!element.is_object()) return std::unexpected(bad);
+      auto id = element.find("id");
+      auto translation = element.find("translation");
+      if (id == element.end() || !id->is_string() || translation == element.end() ||
+          !translation->is_string())
+        return std::unexpected(bad);
+      auto& text = translation->get_ref<std::string&>();
+      if (text.empty()) continue;  // an empty translation shows the id
+      catalogue.emplace_back(std::move(id->get_ref<std::string&>()), std::move(text));
+    }
+    std::stable_sort(catalogue.begin(), catalogue.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    return catalogue;
+  } catch (const std::exception& e) {
+    return std::unexpected(bad + ": " + e.what());
+  }
+}
+
+std::string Translate(const Catalogue* catalogue, std::string_view id) {
+  if (catalogue != nullptr) {
+    auto it = std::lower_bound(catalogue->begin(), catalogue->end(), id,
+                               [](const auto& entry, std::string_view key) { return entry.first < key; });
+    if (it != catalogue->end() && it->first == id) return it->second;
+  }
+  return std::string(id);
+}
+
+// Locale names that do not reach a supported locale by prefix, compared whole.
+constexpr std::pair<std::string_view, std::string_view> kSpecialLocales[] = {
+    {"zh_CN", "zh_Hans"}, {"zh_cn", "zh_Hans"}, {"zh_SG", "zh_Hans"}, {"zh_sg", "zh_Hans"},
+    {"zh_TW", "zh_Hant"}, {"zh_tw", "zh_Hant"}, {"zh_HK", "zh_Hant"}, {"zh_hk", "zh_Hant"},
+};
+
+bool Matches(std::string_view name, std::string_view locale) {
+  if (name == locale) return true;
+  if (locale.size() == 2 && name.size() >= 2) return name.substr(0, 2) == locale;
+  if (locale.size() == 5 && name.size() >= 6) return name.substr(0, 5) == locale;
+  return false;
+}
+
+}  // namespace
+
+std::string getSupportedLocale(std::string_view configured) {
+  const char* lang = std::getenv("LANG");
+  std::string name = (lang != nullptr && *lang != '\0') ? std::string(lang) : std::string(configured);
+  if (name.empty()) return std::string(DEFAULT_LOCALE);
+  if (auto dash = name.find('-'); dash != std::string::npos) name[dash] = '_';
+  for (std::string_view locale : SUPPORTED_LOCALES) {
+    if (Matches(name, locale)) return std::string(locale);
+  }
+  for (const auto& [special, locale] : kSpecialLocales) {
+    if (name == special) return std::string(locale);
+  }
+  return std::string(DEFAULT_LOCALE);
+}
+
+std::expected<void, std::string> loadFromAsset(std::string_view locale) {
+  if (Store().contains(locale)) return {};  // each catalogue is parsed once per process
+  const std::string name = AssetName(locale);
+  auto bytes = Asset(name);
+  if (!bytes) return std::unexpected(bytes.error());
+  auto catalogue = ParseCatalogue(name, *bytes);
+  if (!catalogue) return std::unexpected(catalogue.error());
+  Store().emplace(std::string(locale), std::move(*catalogue));
+  return {};
+}
+
+Translator initWithLocale(std::string_view locale) {
+  // Every locale getSupportedLocale returns has a catalogue; any other locale
+  // simply has nothing to translate with.
+  const Catalogue* catalogue = nullptr;
+  if (loadFromAsset(locale)) {
+    auto it = Store().find(locale);
+    if (it != Store().end()) catalogue = &it->second;  // map nodes never move
+  }
+  return [catalogue](std::string_view id) { return Translate(catalogue, id); };
+}
+
+void Bind(std::string_view locale) { Bound() = initWithLocale(locale); }
+
+}  // namespace i18n
+
+std::string T(std::string_view id) {
+  const auto& bound = i18n::Bound();
+  return bound ? bound(id) : std::string(id);
+}
+
+}  // namespace ob

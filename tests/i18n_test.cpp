@@ -1,0 +1,131 @@
+// Locale selection from LANG and translation through the bound catalogue.
+#include "i18n/i18n.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace {
+
+// Restores LANG when a test ends, so the cases do not leak into each other.
+class LangGuard {
+ public:
+  LangGuard() {
+    if (const char* v = std::getenv("LANG")) saved_ = v;
+  }
+  ~LangGuard() {
+    if (saved_) setenv("LANG", saved_->c_str(), 1);
+    else unsetenv("LANG");
+  }
+  static void Set(const char* value) {
+    if (value) setenv("LANG", value, 1);
+    else unsetenv("LANG");
+  }
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+TEST(GetSupportedLocale, ChoosesFromLang) {
+  struct Case {
+    const char* lang;  // nullptr: unset
+    const char* want;
+  };
+  const Case kCases[] = {
+      {nullptr, "en_US"},
+      {"", "en_US"},
+      {"de_DE.UTF-8", "de"},
+      {"de-CH", "de"},
+      {"de", "de"},
+      {"es-419", "es"},
+      {"fr_CA", "fr"},
+      {"it_IT", "it"},
+      {"ja_JP.UTF-8", "ja"},
+      {"ko_KR.UTF-8", "ko"},
+      {"pt_BR.UTF-8", "pt_BR"},
+      {"pt-BR", "pt_BR"},
+      {"pt_BR", "pt_BR"},  // five characters: only the whole name matches
+      {"pt_PT", "en_US"},
+      {"pt", "en_US"},
+      {"zh_CN", "zh_Hans"},
+      {"zh-cn", "zh_Hans"},
+      {"zh_SG", "zh_Hans"},
+      {"zh_sg", "zh_Hans"},
+      {"zh_TW", "zh_Hant"},
+      {"zh-HK", "zh_Hant"},
+      {"zh_hk", "zh_Hant"},
+      {"zh_CN.UTF-8", "en_US"},
+      {"zh_Hans_CN", "en_US"},
+      {"zh-Hans", "zh_Hans"},
+      {"zh_Hant", "zh_Hant"},
+      {"zh-HK-x", "en_US"},  // only the first "-" is turned into "_"
+      {"en_US.UTF-8", "en_US"},
+      {"en_GB", "en_US"},
+      {"EN_US", "en_US"},
+      {"DE", "en_US"},
+      {"C", "en_US"},
+      {"POSIX", "en_US"},
+      {"x", "en_US"},
+  };
+  LangGuard guard;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.lang ? c.lang : "(unset)");
+    LangGuard::Set(c.lang);
+    EXPECT_EQ(ob::i18n::getSupportedLocale(), c.want);
+  }
+}
+
+TEST(GetSupportedLocale, ConfiguredNameOnlyWhenLangIsEmpty) {
+  LangGuard guard;
+  LangGuard::Set("");
+  EXPECT_EQ(ob::i18n::getSupportedLocale("fr_CA"), "fr");
+  LangGuard::Set("ko");
+  EXPECT_EQ(ob::i18n::getSupportedLocale("fr_CA"), "ko");
+}
+
+TEST(Translate, FollowsTheBoundLocaleWithoutFallback) {
+  struct Case {
+    const char* locale;
+    const char* id;
+    const char* want;
+  };
+  const Case kCases[] = {
+      {"de", "Failed: %s", "Fehlgeschlagen: %s"},
+      {"de", "No events. \n", "No events. \n"},  // in no catalogue: English everywhere
+      {"de", "Validation passed to: %s.json\n", "Validierung erfolgreich, gespeichert in: %s.json\n"},
+      {"ja", "Failed: %s", "失敗しました: %s"},  // "ja" reads ja_JP.json
+      {"zh_Hant", "Manage sessions", "管理階段作業"},
+      {"pt_BR", "Id", "ID"},
+      {"en_US", "Validatiton passed!", "Validatiton passed!"},
+      {"xx", "Failed: %s", "Failed: %s"},  // no catalogue at all
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.locale) + " / " + c.id);
+    ob::i18n::Bind(c.locale);
+    EXPECT_EQ(ob::T(c.id), c.want);
+  }
+  ob::i18n::Bind("en_US");
+}
+
+TEST(Translate, BindingTheChosenLocaleReplacesEnglish) {
+  // The shell's start-up order: English while the tree is built, then LANG.
+  LangGuard guard;
+  LangGuard::Set("fr_FR.UTF-8");
+  ob::i18n::Bind("en_US");
+  const std::string usage = ob::T("Manage sessions");
+  ob::i18n::Bind(ob::i18n::getSupportedLocale());
+  EXPECT_EQ(usage, "Manage sessions");
+  EXPECT_EQ(ob::T("Manage sessions"), "Gérer les sessions");
+  ob::i18n::Bind("en_US");
+}
+
+TEST(LoadFromAsset, UnknownLocaleIsAnError) {
+  auto loaded = ob::i18n::loadFromAsset("xx");
+  ASSERT_FALSE(loaded);
+  EXPECT_EQ(loaded.error(), "Asset xx.json not found");
+  EXPECT_TRUE(ob::i18n::loadFromAsset("ja"));
+}
+
+}  // namespace
