@@ -19,11 +19,17 @@ class Table {
   std::vector<std::map<std::string, std::string>> Rows;
 
   void AddRow(const TableRow& row);
-  void Print(std::ostream& out) const;
+  void Print(std::ostream& out) const;  // the whole table, each line ending in '\n'
 
  private:
   friend Table NewTable(std::vector<std::string> fields);
-  std::map<std::string, std::size_t> fieldSizes;
+  using Cells = std::map<std::string, std::string>;
+  void calculateSizes(const Cells& cells);
+  void printDash(std::ostream& out) const;                     // separator line
+  void printField(std::ostream& out) const;                    // header line
+  void printRow(std::ostream& out, const Cells& cells) const;  // data line
+  std::size_t width(const std::string& field) const;
+  std::map<std::string, std::size_t> fieldSizes;  // bytes, margins included
 };
 
 Table NewTable(std::vector<std::string> fields);

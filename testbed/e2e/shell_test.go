@@ -38,7 +38,7 @@ func shAppPage(commands [][2]string) string {
 }
 
 var (
-	shHelpRow    = [2]string{"help, h", "Shows a list of commands or help for one command"}
+	shHelpRow  = [2]string{"help, h", "Shows a list of commands or help for one command"}
 	v3Commands = [][2]string{
 		{"status", "View Orbalog events status"},
 		{"delete", "Delete Orbalog events"},
@@ -329,8 +329,8 @@ func TestUnreachableHost(t *testing.T) {
 
 func TestMalformedHostAnswers(t *testing.T) {
 	scripts := map[string]func(net.Conn){
-		"garbage":   func(c net.Conn) { host.ReadCall(c); c.Write([]byte("\x07garbage\xff\xff\xff")) },
-		"closed":    func(c net.Conn) { host.ReadCall(c) },
+		"garbage": func(c net.Conn) { host.ReadCall(c); c.Write([]byte("\x07garbage\xff\xff\xff")) },
+		"closed":  func(c net.Conn) { host.ReadCall(c) },
 		"truncated": func(c net.Conn) {
 			m, _ := host.ReadCall(c)
 			b, _ := host.Answer(m, 0, "", "https://api.eu-de.corvane.example")

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstddef>
+#include <concepts>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -37,6 +40,19 @@ class Value {
   Value(double d) : v_(d) {}
   Value(std::int64_t i) : v_(i) {}
   Value(int i) : v_(static_cast<std::int64_t>(i)) {}
+  // Other integer types (sizes, counts) as whole numbers; an unsigned value
+  // beyond the 64-bit signed range becomes a floating-point number.
+  template <std::integral I>
+    requires(!std::same_as<I, bool> && !std::same_as<I, char>)
+  Value(I i) {
+    if constexpr (std::is_unsigned_v<I>) {
+      if (i > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        v_ = static_cast<double>(i);
+        return;
+      }
+    }
+    v_ = static_cast<std::int64_t>(i);
+  }
   Value(std::string s) : v_(std::move(s)) {}
   Value(std::string_view s) : v_(std::string(s)) {}
   Value(const char* s) : v_(std::string(s)) {}

@@ -1,0 +1,328 @@
+// jsons: path reading and writing, loading, the exact writers, reference
+// semantics and very deep documents.
+#include "util/jsons/jsons.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+namespace ob::jsons {
+namespace {
+
+// A document for the path cases: nested objects, a list, a key with a dot,
+// a null member and a text that looks like a number.
+const char* const kDoc =
+    R"({"a":{"b":{"c":1}},"items":[10,20,30,40,50],"a.b":[7,8,9],"x.y":1,)"
+    R"("n":null,"s":"5","num":5,"":{"k":"empty key"}})";
+
+TEST(JsonObjGet, PathSyntax) {
+  JsonObj doc = NewJsonObj({kDoc});
+  struct Case {
+    const char* path;
+    std::optional<std::string> want;  // compact JSON of the value; none: not found
+  } const kCases[] = {
+      {"", doc.Dump()},
+      {"/", doc.Dump()},
+      {"//", doc.Dump()},
+      {"a", R"({"b":{"c":1}})"},
+      {"/a/", R"({"b":{"c":1}})"},
+      {"a//b", R"({"c":1})"},
+      {"a/b/c", "1"},
+      {"a/b/c/d", std::nullopt},
+      {"items.0", "10"},
+      {"items.4", "50"},
+      {"items.+1", "20"},
+      {"items.-1", std::nullopt},
+      {"items.x", std::nullopt},
+      {"items.5", std::nullopt},
+      {"items.", std::nullopt},
+      {"items/.1", "20"},
+      {"a.b.2", "9"},
+      {"a.b", std::nullopt},  // keys with a dot are reached only with an index
+      {"x.y", std::nullopt},
+      {"num.0", std::nullopt},
+      {"n", "null"},
+      {"missing", std::nullopt},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(doc.Has(c.path), c.want.has_value());
+    if (c.want) EXPECT_EQ(DumpValue(doc.Get(c.path)), *c.want);
+    else EXPECT_TRUE(doc.Get(c.path).IsNull());
+  }
+}
+
+TEST(JsonObjGet, TypedReadsGiveEmptyValuesForOtherKinds) {
+  JsonObj doc = NewJsonObj({kDoc});
+  EXPECT_EQ(doc.GetNumber("s"), 0);
+  EXPECT_EQ(doc.GetString("num"), "");
+  EXPECT_EQ(doc.GetNumber("num"), 5);
+  EXPECT_EQ(doc.GetString("/k"), "");
+  EXPECT_FALSE(doc.GetBool("num"));
+  EXPECT_TRUE(doc.GetSlice("a").empty());
+  EXPECT_EQ(doc.GetSlice("items").size(), 5u);
+  EXPECT_TRUE(doc.GetJsonObj("items").IsNull());
+  EXPECT_TRUE(doc.GetJsonObj("missing").IsNull());
+
+  Value v = doc.Get("a");
+  EXPECT_EQ(GetNumber(v, "b/c"), std::make_pair(1.0, true));
+  EXPECT_EQ(GetString(v, "b/c"), std::make_pair(std::string(), false));
+  EXPECT_EQ(GetBool(v, "b/c"), std::make_pair(false, false));
+  EXPECT_FALSE(GetSlice(v, "b").second);
+  EXPECT_TRUE(GetMap(v, "b").second);
+  EXPECT_EQ(GetString(Value(List{"p", "q"}), ".1"), std::make_pair(std::string("q"), true));
+}
+
+TEST(JsonObj, CopiesAndNestedObjectsShareMembers) {
+  JsonObj doc = NewJsonObj({R"({"inner":{"x":1}})"});
+  JsonObj copy = doc;
+  copy.Set("added", true);
+  EXPECT_TRUE(doc.GetBool("added"));
+
+  JsonObj inner = doc.GetJsonObj("inner");
+  inner.Set("y", 2);
+  EXPECT_EQ(doc.Dump(), R"({"added":true,"inner":{"x":1,"y":2}})");
+}
+
+TEST(JsonObj, NullObjectFindsNothingAndStoresNothing) {
+  JsonObj none;
+  EXPECT_TRUE(none.IsNull());
+  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_FALSE(none.Has(""));
+  EXPECT_FALSE(none.Set("a", 1).second);
+  EXPECT_FALSE(none.Put("a", 1).second);
+  EXPECT_EQ(none.Load(R"({"a":1})"), "");
+  EXPECT_TRUE(none.members().empty());
+  EXPECT_TRUE(Value(none).IsNull());
+  EXPECT_EQ(none.Dump(), "null");
+}
+
+TEST(JsonObjSet, Cases) {
+  struct Case {
+    const char* name;
+    const char* doc;
+    const char* path;
+    Value value;
+    bool ok;
+    const char* old;   // compact JSON of the value returned
+    const char* want;  // the document afterwards
+  } const kCases[] = {
+      {"new member", "{}", "a", 1, true, "null", R"({"a":1})"},
+      {"replace member", R"({"a":1})", "a", "x", true, "1", R"({"a":"x"})"},
+      {"text replaced by object", R"({"a":"x"})", "a/b", 1, true, "null", R"({"a":{"b":1}})"},
+      {"deep path created", "{}", "/p/q/r/", true, true, "null", R"({"p":{"q":{"r":true}}})"},
+      {"empty segments change nothing", R"({"a":{}})", "a//b", 2, true, "null", R"({"a":{"b":2}})"},
+      {"empty path fails", R"({"a":1})", "//", 2, false, "null", R"({"a":1})"},
+      {"list element", R"({"l":[1,2]})", "l.1", "z", true, "2", R"({"l":[1,"z"]})"},
+      {"list never grows", R"({"l":[1,2]})", "l.9", 3, false, "null", R"({"l":[1,2]})"},
+      {"negative index", R"({"l":[1,2]})", "l.-1", 3, false, "null", R"({"l":[1,2]})"},
+      {"object inside list", R"({"l":[{"a":1}]})", "l.0/b", 2, true, "null", R"({"l":[{"a":1,"b":2}]})"},
+      {"list element replaced by object", R"({"l":[5]})", "l.0/b", 2, true, "null", R"({"l":[{"b":2}]})"},
+      {"dot into object fails", R"({"m":{"k":1}})", "m.k", 2, false, "null", R"({"m":{"k":1}})"},
+      // Objects made on the way stay even though the last step fails.
+      {"created objects stay", "{}", "p/l.9/x", 1, false, "null", R"({"p":{}})"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    JsonObj doc = NewJsonObj({c.doc});
+    auto [old, ok] = doc.Set(c.path, c.value);
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_EQ(DumpValue(old), c.old);
+    EXPECT_EQ(doc.Dump(), c.want);
+  }
+}
+
+TEST(JsonObjPut, AppendsToListsOrStoresTheBareValue) {
+  struct Case {
+    const char* name;
+    const char* doc;
+    const char* path;
+    bool ok;
+    const char* want;
+  } const kCases[] = {
+      {"append", R"({"tags":["a","b"]})", "tags", true, R"({"tags":["a","b","c"]})"},
+      {"missing stores bare value", "{}", "tags", true, R"({"tags":"c"})"},
+      {"non-list replaced", R"({"tags":1})", "/tags/", true, R"({"tags":"c"})"},
+      {"nested list", R"({"a":{"l":[]}})", "a/l", true, R"({"a":{"l":["c"]}})"},
+      {"empty path", "{}", "", false, "{}"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    JsonObj doc = NewJsonObj({c.doc});
+    auto [ret, ok] = doc.Put(c.path, "c");
+    EXPECT_EQ(ok, c.ok);
+    EXPECT_TRUE(ret.IsNull());
+    EXPECT_EQ(doc.Dump(), c.want);
+  }
+}
+
+TEST(JsonObjLoad, Cases) {
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* error_part;  // empty: no error
+    const char* want;        // the object afterwards, starting from {"old":1}
+  } const kCases[] = {
+      {"empty text", "", "", R"({"old":1})"},
+      {"null", " null ", "", R"({"old":1})"},
+      {"members added", "\n {\"a\":1} \t", "", R"({"a":1,"old":1})"},
+      {"member replaced whole", R"({"old":{"x":1}})", "", R"({"old":{"x":1}})"},
+      {"last duplicate wins", R"({"a":1,"a":2})", "", R"({"a":2,"old":1})"},
+      {"list", "[1,2]", "list", R"({"old":1})"},
+      {"text", R"("x")", "text", R"({"old":1})"},
+      {"number", "5", "number", R"({"old":1})"},
+      {"boolean", "true", "boolean", R"({"old":1})"},
+      {"not JSON", "{bad", "parse", R"({"old":1})"},
+      {"two values", "{} {}", "parse", R"({"old":1})"},
+      {"byte order mark", "\xef\xbb\xbf{}", "byte order mark", R"({"old":1})"},
+      {"only white space", "  ", "parse", R"({"old":1})"},
+      {"invalid UTF-8", "{\"a\":\"x\xff\xe2\x82y\"}", "", "{\"a\":\"x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdy\",\"old\":1}"},
+      {"invalid UTF-8 in key", "{\"\xc0\xaf\":1}", "", "{\"old\":1,\"\xef\xbf\xbd\xef\xbf\xbd\":1}"},
+      {"lone surrogate escapes", R"({"a":"\ud800x\udc00","b":"\ud83d\ude00"})", "",
+       "{\"a\":\"\xef\xbf\xbdx\xef\xbf\xbd\",\"b\":\"\xf0\x9f\x98\x80\",\"old\":1}"},
+      {"escapes decoded", R"({"a":"\u00e9\/\n"})", "", "{\"a\":\"\xc3\xa9/\\n\",\"old\":1}"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    JsonObj doc = NewJsonObj({R"({"old":1})"});
+    std::string err = doc.Load(c.text);
+    if (*c.error_part) EXPECT_NE(err.find(c.error_part), std::string::npos) << err;
+    else EXPECT_EQ(err, "");
+    EXPECT_EQ(doc.Dump(), c.want);
+  }
+}
+
+TEST(JsonObjLoad, NumbersBecomeFloatingPoint) {
+  JsonObj doc = NewJsonObj({R"({"i":3,"big":1000000,"huge":12345678901234567890,"f":0.5,"z":-0,"l":[-0],"e":1e-0})"});
+  for (const char* key : {"i", "big", "huge", "f", "z", "e"}) {
+    SCOPED_TRACE(key);
+    EXPECT_TRUE(doc.Get(key).IsFloat());
+  }
+  EXPECT_EQ(doc.Dump(), R"({"big":1e+06,"e":1,"f":0.5,"huge":1.2345678901234567e+19,"i":3,"l":[-0],"z":-0})");
+}
+
+TEST(NewJsonObj, MergesTextsAndDropsErrors) {
+  for (const char* text : {"", "null", "[1,2]", "not json"}) {
+    SCOPED_TRACE(text);
+    JsonObj o = NewJsonObj({text});
+    EXPECT_FALSE(o.IsNull());
+    EXPECT_TRUE(o.IsEmpty());
+  }
+  EXPECT_EQ(NewJsonObj({R"({"a":1,"b":2})", R"({"b":3,"c":4})"}).Dump(), R"({"a":1,"b":3,"c":4})");
+}
+
+TEST(Dump, TextEscapesAndNumberForms) {
+  struct Case {
+    const char* name;
+    Value value;
+    const char* want;
+  } const kCases[] = {
+      {"quote backslash slash", "a\"b\\c/d", R"("a\"b\\c/d")"},
+      {"line feed, return, tab", "\n\r\t", R"("\n\r\t")"},
+      {"other control characters", std::string("\x01\x08\x0c\x1f\x7f", 5), "\"\\u0001\\u0008\\u000c\\u001f\x7f\""},
+      {"NUL", std::string("a\0b", 3), R"("a\u0000b")"},
+      {"HTML characters", "a<b>&c", R"("a\u003cb\u003e\u0026c")"},
+      {"line separators", "\xe2\x80\xa8\xe2\x80\xa9\xe2\x80\xaa", "\"\\u2028\\u2029\xe2\x80\xaa\""},
+      {"invalid UTF-8", "a\xff\xed\xa0\x80z", R"("a\ufffd\ufffd\ufffd\ufffdz")"},
+      {"valid multibyte", "\xc3\xa9\xf0\x9f\x98\x80", "\"\xc3\xa9\xf0\x9f\x98\x80\""},
+      {"float whole", 90.0, "90"},
+      {"float million", 1e6, "1e+06"},
+      {"float small", 2.5e-5, "2.5e-05"},
+      {"float plain small", 0.0001, "0.0001"},
+      {"whole number", std::int64_t{2500000}, "2500000"},
+      {"negative whole", -3, "-3"},
+      {"size", std::size_t{7}, "7"},
+      {"unsigned beyond signed range", std::uint64_t{18446744073709551615u}, "1.8446744073709552e+19"},
+      {"literals", List{true, false, nullptr}, "[true,false,null]"},
+      {"not finite", List{1, NAN}, ""},
+      {"infinite", INFINITY, ""},
+      {"empty containers", List{List{}, JsonObj::Empty()}, "[[],{}]"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DumpValue(c.value), c.want);
+  }
+}
+
+TEST(Dump, KeysInByteOrderAtEveryLevel) {
+  JsonObj body = NewJsonObj();
+  body.Set("start", "2016-01-01");
+  body.Set("end", "2016-01-15");
+  body.Set("AtAccountLevel", false);
+  body.Set("nested/b", 1);
+  body.Set("nested/B", 2);
+  body.Set("nested/\xc3\xa9", 3);
+  body.Set("nested/a", List{JsonObj(NewJsonObj({R"({"z":1,"y":2})"}))});
+  EXPECT_EQ(body.Dump(),
+            "{\"AtAccountLevel\":false,\"end\":\"2016-01-15\",\"nested\":{\"B\":2,\"a\":[{\"y\":2,"
+            "\"z\":1}],\"b\":1,\"\xc3\xa9\":3},\"start\":\"2016-01-01\"}");
+}
+
+TEST(String, IndentedLayout) {
+  JsonObj doc = NewJsonObj({R"({"b":[1,{"c":null},[]],"a":{},"d":"x<y"})"});
+  EXPECT_EQ(doc.String(),
+            "{\n"
+            "  \"a\": {},\n"
+            "  \"b\": [\n"
+            "    1,\n"
+            "    {\n"
+            "      \"c\": null\n"
+            "    },\n"
+            "    []\n"
+            "  ],\n"
+            "  \"d\": \"x\\u003cy\"\n"
+            "}");
+  EXPECT_EQ(NewJsonObj().String(), "{}");
+  JsonObj bad = NewJsonObj();
+  bad.Set("n", NAN);
+  EXPECT_EQ(bad.String(), "");
+  EXPECT_EQ(bad.Dump(), "");
+}
+
+std::string Nested(std::size_t depth, const char* inner = "") {
+  return std::string(depth, '[') + inner + std::string(depth, ']');
+}
+
+TEST(DeepDocuments, LimitedWhenReadAndSafeEverywhere) {
+  JsonObj doc = NewJsonObj();
+  std::string err = doc.Load("{\"a\":" + Nested(100000) + "}");
+  EXPECT_NE(err.find("deeper than 10000"), std::string::npos) << err;
+  EXPECT_TRUE(doc.IsEmpty());
+  err = doc.Load(std::string(100000, '['));  // unterminated as well
+  EXPECT_FALSE(err.empty());
+
+  // The deepest document that is read is written back unchanged and dropped
+  // without recursion.
+  std::string deepest = "{\"a\":" + Nested(kMaxDepth - 1, "1") + "}";
+  ASSERT_EQ(doc.Load(deepest), "");
+  EXPECT_EQ(doc.Dump(), deepest);
+
+  // Built by the program, beyond the limit: cannot be written, still dropped.
+  Value deep = List{};
+  for (int i = 0; i < 100000; ++i) deep = List{deep};
+  JsonObj holder = NewJsonObj();
+  holder.Set("d", deep);
+  EXPECT_EQ(holder.Dump(), "");
+  EXPECT_EQ(holder.String(), "");
+}
+
+TEST(DeepDocuments, CycleCannotBeWritten) {
+  JsonObj a = NewJsonObj();
+  a.Set("self", a);
+  EXPECT_EQ(a.Dump(), "");
+  a.Set("self", nullptr);  // break the cycle so that the object is released
+  EXPECT_EQ(a.Dump(), R"({"self":null})");
+}
+
+TEST(ReplaceableOperations, MethodsCallThroughTheVariables) {
+  auto saved = jsons::Dump;
+  jsons::Dump = [](const Value&) { return std::string("replaced"); };
+  std::string got = NewJsonObj().Dump();
+  jsons::Dump = saved;
+  EXPECT_EQ(got, "replaced");
+}
+
+}  // namespace
+}  // namespace ob::jsons

@@ -1,0 +1,134 @@
+// Table: widths in bytes, default cell texts, the five kinds of lines.
+#include "util/table.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace ob {
+namespace {
+
+std::string Printed(const Table& t) {
+  std::ostringstream out;
+  t.Print(out);
+  return out.str();
+}
+
+TEST(Table, Layouts) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> fields;
+    std::vector<TableRow> rows;
+    std::string want;
+  } const kCases[] = {
+      {"one row",
+       {"Id", "Name"},
+       {{{"Id", 7}, {"Name", "abc"}}},
+       "+----+------+\n"
+       "| Id | Name |\n"
+       "+----+------+\n"
+       "| 7  | abc  |\n"
+       "+----+------+\n"},
+      {"no rows",
+       {"Date", "Count"},
+       {},
+       "+------+-------+\n"
+       "| Date | Count |\n"
+       "+------+-------+\n"
+       "+------+-------+\n"},
+      {"missing keys and null give empty cells",
+       {"A", "B"},
+       {{{"other", 1}}, {{"A", nullptr}, {"B", "x"}}},
+       "+---+---+\n"
+       "| A | B |\n"
+       "+---+---+\n"
+       "|   |   |\n"
+       "|   | x |\n"
+       "+---+---+\n"},
+      {"later long cell widens earlier rows and header",
+       {"K", "V"},
+       {{{"K", "a"}, {"V", 1}}, {{"K", "longer"}, {"V", 2}}},
+       "+--------+---+\n"
+       "| K      | V |\n"
+       "+--------+---+\n"
+       "| a      | 1 |\n"
+       "| longer | 2 |\n"
+       "+--------+---+\n"},
+      // "é" is two bytes, "名前" six: widths count bytes, not characters.
+      {"non-ASCII header and cell",
+       {"\xc3\xa9", "\xe5\x90\x8d\xe5\x89\x8d"},
+       {{{"\xc3\xa9", "\xc3\xa9\xc3\xa9"}, {"\xe5\x90\x8d\xe5\x89\x8d", "ab"}}},
+       "+------+--------+\n"
+       "| \xc3\xa9   | \xe5\x90\x8d\xe5\x89\x8d |\n"
+       "+------+--------+\n"
+       "| \xc3\xa9\xc3\xa9 | ab     |\n"
+       "+------+--------+\n"},
+      {"float and whole 2500000",
+       {"Size", "Count"},
+       {{{"Size", 2500000.0}, {"Count", std::int64_t{2500000}}}},
+       "+---------+---------+\n"
+       "| Size    | Count   |\n"
+       "+---------+---------+\n"
+       "| 2.5e+06 | 2500000 |\n"
+       "+---------+---------+\n"},
+      {"no columns",
+       {},
+       {{{"A", 1}}},
+       "+\n|\n+\n+\n"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Table t = NewTable(c.fields);
+    for (const auto& r : c.rows) t.AddRow(r);
+    EXPECT_EQ(Printed(t), c.want);
+  }
+}
+
+TEST(Table, SameNameColumnsShareWidthAndCell) {
+  Table t = NewTable({"X", "X"});
+  t.AddRow({{"X", "wide"}});
+  EXPECT_EQ(Printed(t),
+            "+------+------+\n"
+            "| X    | X    |\n"
+            "+------+------+\n"
+            "| wide | wide |\n"
+            "+------+------+\n");
+}
+
+TEST(DefaultText, Forms) {
+  using jsons::List;
+  using jsons::NewJsonObj;
+  using jsons::Value;
+  struct Case {
+    const char* name;
+    Value value;
+    const char* want;
+  } const kCases[] = {
+      {"text unquoted", "a \"b\"", "a \"b\""},
+      {"whole", -12, "-12"},
+      {"float plain", 0.5, "0.5"},
+      {"float exponent", 1e-5, "1e-05"},
+      {"booleans", List{true, false}, "[true false]"},
+      {"list with null", List{1, nullptr, "x"}, "[1 <nil> x]"},
+      {"object", NewJsonObj({R"({"b":[1,{"c":null}],"a":"t"})"}), "map[a:t b:[1 map[c:<nil>]]]"},
+      {"empty containers", List{List{}, jsons::JsonObj::Empty()}, "[[] map[]]"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DefaultText(c.value), c.want);
+  }
+}
+
+TEST(DefaultText, DeepAndCyclicValues) {
+  jsons::Value deep = jsons::List{};
+  for (int i = 0; i < 100000; ++i) deep = jsons::List{deep};
+  EXPECT_EQ(DefaultText(deep).size(), 2u * 100001);
+
+  jsons::JsonObj a = jsons::NewJsonObj();
+  a.Set("self", a);
+  EXPECT_EQ(DefaultText(a), "map[self:<cycle>]");
+  a.Set("self", nullptr);
+}
+
+}  // namespace
+}  // namespace ob

@@ -1,0 +1,19 @@
+// UTF-8 checks shared by the JSON reader and writer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace ob::jsons {
+
+// Length of the well-formed UTF-8 sequence starting at s[i] (1 to 4), or 0
+// when the bytes there are not one (stray continuation byte, truncated or
+// overlong sequence, surrogate, or beyond U+10FFFF). Requires i < s.size().
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
+
+// The UTF-8 encoding of U+FFFD, which takes the place of every byte that does
+// not belong to a well-formed sequence.
+inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+}  // namespace ob::jsons
