@@ -1,0 +1,128 @@
+// DoRequest: identity headers, address checks and redirects around the
+// exchanges of client/transfer.
+#include "client/request.h"
+
+#include <cctype>
+#include <cstdlib>
+
+#include "client/address.h"
+#include "client/curl_api.h"
+#include "client/header_lines.h"
+#include "client/transfer.h"
+
+namespace ob {
+namespace {
+
+constexpr int kMaxRedirects = 10;
+
+// "GET" -> "Get", as request failures name the method.
+std::string MethodTitle(std::string_view method) {
+  std::string out(method);
+  for (size_t i = 0; i < out.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(out[i]);
+    out[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+  }
+  return out;
+}
+
+std::string Env(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+bool IsRedirect(long status) {
+  return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
+
+bool HasHeader(const Headers& headers, std::string_view name) {
+  for (const auto& [key, value] : headers) {
+    if (CanonicalHeaderName(key) == CanonicalHeaderName(name)) return true;
+  }
+  return false;
+}
+
+// Every header is checked before anything is sent; the token's value never
+// appears in the error.
+std::expected<void, std::string> CheckHeaders(const Headers& own, const Identity& identity) {
+  for (const auto& [name, value] : own) {
+    if (auto ok = CheckHeader(name, value); !ok) return ok;
+  }
+  if (auto ok = CheckHeader("X-Auth-Token", identity.token); !ok) return ok;
+  return CheckHeader("X-Auth-Project-Id", identity.space);
+}
+
+}  // namespace
+
+std::string Response::ReadAll() {
+  std::string all;
+  std::string chunk;
+  while (true) {
+    auto more = Read(chunk);
+    if (!more || !*more) return all;
+    all += chunk;
+  }
+}
+
+std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req) {
+  if (req.method.empty()) req.method = "GET";
+  const std::string title = MethodTitle(req.method);
+  auto fail = [&](std::string_view address, std::string_view cause) {
+    return std::unexpected(title + " " + std::string(address) + ": " + std::string(cause));
+  };
+
+  auto curl = LoadCurl();
+  if (!curl) return fail(req.url, curl.error());
+  auto address = ParseAddress(**curl, req.url);
+  if (!address) return std::unexpected("parse " + req.url + ": " + address.error());
+  if (address->scheme != "https" && address->scheme != "http") {
+    return fail(req.url, "unsupported protocol scheme \"" + address->scheme + "\"");
+  }
+  if (!IsToken(req.method)) return fail(req.url, "invalid method \"" + req.method + "\"");
+  const Identity identity{Env("OB_TOKEN"), Env("OB_SPACE")};
+  if (auto ok = CheckHeaders(req.headers, identity); !ok) return fail(req.url, ok.error());
+
+  const std::string origin = address->origin;
+  // A handler that asks for a coding itself gets the body exactly as sent.
+  const bool decode = !HasHeader(req.headers, "Accept-Encoding");
+  std::string method = req.method;
+  std::shared_ptr<const std::string> body;
+  if (req.body) {
+    body = std::make_shared<const std::string>(std::move(*req.body));
+  } else if (method == "POST" || method == "PUT" || method == "PATCH") {
+    body = std::make_shared<const std::string>();  // sent with "Content-Length: 0"
+  }
+  std::string shown = req.url;  // the address named in failures
+
+  for (int redirects = 0;; ++redirects) {
+    // The identity goes only to the scheme, host and port it was meant for.
+    const bool with_identity = address->origin == origin;
+    Exchange exchange{method, address->url, body,
+                      HeaderLines(req.headers, identity, with_identity), decode};
+    auto response = Transfer::Send(**curl, std::move(exchange));
+    if (!response) return fail(shown, response.error());
+    const std::string location = (*response)->Header("Location");
+    const long status = (*response)->Status();
+    if (!IsRedirect(status) || location.empty()) {
+      return std::unique_ptr<Response>(std::move(*response));
+    }
+    auto next = ResolveAddress(**curl, *address, location);
+    if (!next) return fail(shown, "cannot follow the redirect to " + location + ": " + next.error());
+    shown = next->url;
+    if (redirects == kMaxRedirects) {
+      return fail(shown, "stopped after " + std::to_string(kMaxRedirects) + " redirects");
+    }
+    if (next->scheme != "https" && next->scheme != "http") {
+      return fail(shown, "unsupported protocol scheme \"" + next->scheme + "\"");
+    }
+    if (address->scheme == "https" && next->scheme == "http") {
+      return fail(shown, "refusing a redirect from https to http");
+    }
+    if (status != 307 && status != 308 && method != "HEAD") {
+      method = "GET";
+      body.reset();
+    }
+    address = std::move(next);
+  }
+}
+
+}  // namespace ob

@@ -1,0 +1,292 @@
+// One exchange driven through libcurl's multi interface, so that the body
+// can be pulled by the caller instead of pushed into memory.
+#include "client/transfer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace ob {
+namespace {
+
+// Name resolution and the TCP connection must be done within this time...
+constexpr long long kConnectMs = 30'000;
+// ...and the TLS handshake (with the proxy's tunnel, if any) within this time
+// after the TCP connection stands. libcurl has one limit for both phases, so
+// the sockets are watched here.
+constexpr long long kHandshakeMs = 10'000;
+// libcurl's own limit, only a backstop for the two above.
+constexpr long kBackstopMs = kConnectMs + kHandshakeMs;
+// Body bytes held before libcurl is told to stop receiving.
+constexpr size_t kBufferLimit = 64 * 1024;
+// The hashed certificate directory: certificates are read only when needed,
+// which is much cheaper than parsing the whole bundle file on every run.
+constexpr const char* kSystemCertDir = "/etc/ssl/certs";
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) {
+    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+  });
+}
+
+const char* NonEmptyEnv(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0' ? value : nullptr;
+}
+
+}  // namespace
+
+Transfer::Transfer(const CurlApi& curl, Exchange exchange)
+    : curl_(curl), exchange_(std::move(exchange)) {}
+
+Transfer::~Transfer() {
+  if (multi_ != nullptr && easy_ != nullptr) curl_.multi_remove_handle(multi_, easy_);
+  if (easy_ != nullptr) curl_.easy_cleanup(easy_);
+  if (multi_ != nullptr) curl_.multi_cleanup(multi_);
+  if (lines_ != nullptr) curl_.slist_free_all(lines_);
+}
+
+std::expected<std::unique_ptr<Transfer>, std::string> Transfer::Send(const CurlApi& curl,
+                                                                      Exchange exchange) {
+  std::unique_ptr<Transfer> transfer(new Transfer(curl, std::move(exchange)));
+  if (auto started = transfer->Start(); !started) return std::unexpected(started.error());
+  if (auto headers = transfer->AwaitHeaders(); !headers) return std::unexpected(headers.error());
+  return transfer;
+}
+
+std::expected<void, std::string> Transfer::Start() {
+  multi_ = curl_.multi_init();
+  easy_ = curl_.easy_init();
+  if (multi_ == nullptr || easy_ == nullptr) return std::unexpected(std::string("out of memory"));
+  for (const std::string& line : exchange_.header_lines) {
+    curl_slist* grown = curl_.slist_append(lines_, line.c_str());
+    if (grown == nullptr) return std::unexpected(std::string("out of memory"));
+    lines_ = grown;
+  }
+
+  CURLcode rc = CURLE_OK;
+  auto set = [&](CURLoption option, auto value) {
+    if (rc == CURLE_OK) rc = curl_.easy_setopt(easy_, option, value);
+  };
+  set(CURLOPT_ERRORBUFFER, static_cast<char*>(error_));
+  set(CURLOPT_URL, exchange_.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_PATH_AS_IS, 1L);  // "/../" in an identifier is sent as typed
+  // HTTP/1.1 keeps "Connection: Close" meaningful: one connection per request.
+  set(CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+  set(CURLOPT_HTTPHEADER, lines_);
+  const std::string& method = exchange_.method;
+  if (exchange_.body) {
+    set(CURLOPT_POSTFIELDS, exchange_.body->data());
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(exchange_.body->size()));
+    if (method != "POST") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  } else if (method == "HEAD") {
+    set(CURLOPT_NOBODY, 1L);
+  } else {
+    set(CURLOPT_HTTPGET, 1L);
+    if (method != "GET") set(CURLOPT_CUSTOMREQUEST, method.c_str());
+  }
+  if (exchange_.decode) {
+    set(CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
+  } else {
+    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
+  }
+  set(CURLOPT_CONNECTTIMEOUT_MS, kBackstopMs);
+  set(CURLOPT_TCP_KEEPALIVE, 1L);
+  set(CURLOPT_TCP_KEEPIDLE, 30L);
+  set(CURLOPT_TCP_KEEPINTVL, 30L);
+  // Trusted roots: the system's directory plus SSL_CERT_DIR; the bundle file
+  // only when SSL_CERT_FILE names one.
+  std::string cert_dirs = kSystemCertDir;
+  if (const char* dirs = NonEmptyEnv("SSL_CERT_DIR")) cert_dirs = cert_dirs + ":" + dirs;
+  set(CURLOPT_CAPATH, cert_dirs.c_str());
+  set(CURLOPT_CAINFO, NonEmptyEnv("SSL_CERT_FILE"));
+  set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
+  set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::OnOpenSocket);
+  set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));
+  set(CURLOPT_CLOSESOCKETFUNCTION, &Transfer::OnCloseSocket);
+  set(CURLOPT_CLOSESOCKETDATA, static_cast<void*>(this));
+  set(CURLOPT_PREREQFUNCTION, &Transfer::OnReady);
+  set(CURLOPT_PREREQDATA, static_cast<void*>(this));
+  set(CURLOPT_HEADERFUNCTION, &Transfer::OnHeader);
+  set(CURLOPT_HEADERDATA, static_cast<void*>(this));
+  set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
+  set(CURLOPT_WRITEDATA, static_cast<void*>(this));
+  if (rc != CURLE_OK) {
+    return std::unexpected(std::string("cannot set up the request: ") + curl_.easy_strerror(rc));
+  }
+  if (CURLMcode mc = curl_.multi_add_handle(multi_, easy_); mc != CURLM_OK) {
+    return std::unexpected(std::string("cannot set up the request: ") + curl_.multi_strerror(mc));
+  }
+  return {};
+}
+
+std::expected<void, std::string> Transfer::AwaitHeaders() {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  const bool tls = exchange_.url.starts_with("https:");
+  long long connected_ms = -1;  // when a socket was first seen connected
+  while (true) {
+    Perform();
+    if (headers_done_ || done_) break;
+    const long long elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+    long long deadline = -1;  // none once the request has gone out
+    if (!ready_) {
+      if (connected_ms < 0 && SocketConnected()) connected_ms = elapsed;
+      if (connected_ms < 0) {
+        deadline = kConnectMs;
+        if (elapsed >= deadline) failure_ = "connection set-up timed out after 30 seconds";
+      } else if (tls) {
+        deadline = connected_ms + kHandshakeMs;
+        if (elapsed >= deadline) failure_ = "TLS handshake timed out after 10 seconds";
+      }
+    }
+    if (!failure_.empty()) {
+      done_ = true;
+      break;
+    }
+    Wait(static_cast<int>(deadline < 0 ? 1000 : std::clamp(deadline - elapsed, 1LL, 1000LL)));
+  }
+  if (headers_done_) return {};
+  if (!failure_.empty()) return std::unexpected(failure_);
+  if (result_ != CURLE_OK) return std::unexpected(Cause());
+  return std::unexpected(std::string("the connection closed before a response arrived"));
+}
+
+void Transfer::Perform() {
+  int running = 0;
+  if (CURLMcode mc = curl_.multi_perform(multi_, &running); mc != CURLM_OK) {
+    done_ = true;
+    failure_ = curl_.multi_strerror(mc);
+    return;
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_.multi_info_read(multi_, &left)) {
+    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
+      done_ = true;
+      result_ = msg->data.result;
+    }
+  }
+}
+
+void Transfer::Wait(int timeout_ms) {
+  int ready = 0;
+  if (CURLMcode mc = curl_.multi_poll(multi_, nullptr, 0, timeout_ms, &ready); mc != CURLM_OK) {
+    done_ = true;
+    failure_ = curl_.multi_strerror(mc);
+  }
+}
+
+bool Transfer::SocketConnected() const {
+  for (curl_socket_t socket : sockets_) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof(peer);
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0) return true;
+  }
+  return false;
+}
+
+curl_socket_t Transfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
+  auto* t = static_cast<Transfer*>(self);
+  curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+  if (socket != CURL_SOCKET_BAD) t->sockets_.push_back(socket);
+  return socket;
+}
+
+int Transfer::OnCloseSocket(void* self, curl_socket_t socket) {
+  auto* t = static_cast<Transfer*>(self);
+  std::erase(t->sockets_, socket);
+  return ::close(socket);
+}
+
+int Transfer::OnReady(void* self, char*, char*, int, int) {
+  static_cast<Transfer*>(self)->ready_ = true;
+  return CURL_PREREQFUNC_OK;
+}
+
+std::string Transfer::Cause() const {
+  if (error_[0] != '\0') return error_;
+  return curl_.easy_strerror(result_);
+}
+
+std::string Transfer::Header(std::string_view name) const {
+  for (const auto& [key, value] : headers_) {
+    if (SameName(key, name)) return value;
+  }
+  return {};
+}
+
+std::expected<bool, std::string> Transfer::Read(std::string& chunk) {
+  chunk.clear();
+  while (true) {
+    if (!buffer_.empty()) {
+      chunk.swap(buffer_);
+      if (paused_) {
+        paused_ = false;
+        curl_.easy_pause(easy_, CURLPAUSE_CONT);  // may refill buffer_ at once
+      }
+      return true;
+    }
+    if (done_) {
+      if (!failure_.empty()) return std::unexpected(failure_);
+      if (result_ != CURLE_OK) return std::unexpected(Cause());
+      return false;
+    }
+    if (paused_) {
+      paused_ = false;
+      curl_.easy_pause(easy_, CURLPAUSE_CONT);
+      continue;
+    }
+    Perform();
+    if (buffer_.empty() && !done_) Wait(1000);
+  }
+}
+
+size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (t->headers_done_) return n;  // trailers are not part of the response headers
+  if (line.starts_with("HTTP/")) {
+    // A new status line: anything before it belonged to an interim response.
+    t->headers_.clear();
+    t->status_ = 0;
+    if (size_t space = line.find(' '); space != std::string_view::npos) {
+      t->status_ = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+    }
+  } else if (line.empty()) {
+    t->headers_done_ = t->status_ >= 200;
+  } else if ((line.front() == ' ' || line.front() == '\t') && !t->headers_.empty()) {
+    t->headers_.back().second += ' ';
+    t->headers_.back().second += Trim(line);
+  } else if (size_t colon = line.find(':'); colon != std::string_view::npos) {
+    t->headers_.emplace_back(std::string(Trim(line.substr(0, colon))),
+                             std::string(Trim(line.substr(colon + 1))));
+  }
+  return n;
+}
+
+size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
+  auto* t = static_cast<Transfer*>(self);
+  const size_t n = size * count;
+  if (!t->buffer_.empty() && t->buffer_.size() + n > kBufferLimit) {
+    t->paused_ = true;
+    return CURL_WRITEFUNC_PAUSE;
+  }
+  t->buffer_.append(data, n);
+  return n;
+}
+
+}  // namespace ob
