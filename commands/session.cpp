@@ -62,11 +62,14 @@ Result session_list(Context& ctx) {
   const std::string headers[] = {T("Id"), T("Space"), T("Username"), T("Create-time"), T("Access-time")};
   Table table = NewTable({std::begin(headers), std::end(headers)});
   jsons::List sessions = ParseAnswer(body).GetSlice("SessionStatus");
-  body = std::string();  // the parsed records are all that is needed from here
-  for (const jsons::Value& record : sessions) {
+  // A long list is held three times over (text, records, rows); each is let
+  // go as soon as the next has been made from it.
+  body = std::string();
+  for (jsons::Value& record : sessions) {
     TableRow row;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(record, kKeys[i]));
     table.AddRow(row);
+    record = jsons::Value();
   }
   table.Print(ctx.out());
   return {};

@@ -1,8 +1,189 @@
-// Handlers of the stream and download commands (being built).
+// Handlers of the stream and download commands: a session's events copied
+// from the service into a file (continued when it exists) or onto standard
+// output, chunk by chunk as they arrive.
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "client/reason.h"
+#include "client/request.h"
 #include "commands/events.h"
-#include "commands/pending.h"
+#include "commands/transfer_output.h"
+#include "commands/transfer_range.h"
+#include "i18n/i18n.h"
+#include "util/format.h"
+#include "util/jsons/jsons.h"
+#include "util/progress.h"
+#include "util/reindent.h"
 
 namespace ob {
-Result events_stream(Context&) { return NotAvailableYet(); }
-Result events_download(Context&) { return NotAvailableYet(); }
+namespace {
+
+std::string Endpoint() {
+  const char* endpoint = std::getenv("OB_ENDPOINT");
+  return endpoint != nullptr ? endpoint : "";
+}
+
+// The request with the headers both commands send, in their order: "SIZE" and
+// "OUTPUT" only for a file, "SESSIONID" always. `first` goes before them.
+Request TransferRequest(std::string_view path, const std::string& output, const OutputTarget& target,
+                        const std::string& session, Headers first = {}) {
+  Request req{"GET", Fill(path, {Endpoint()}), std::nullopt, std::move(first)};
+  if (!target.to_stdout) {
+    req.headers.emplace_back("SIZE", std::to_string(target.size));
+    req.headers.emplace_back("OUTPUT", output);
+  }
+  req.headers.emplace_back("SESSIONID", session);
+  return req;
+}
+
+// The whole body of a service message, or the read error.
+std::expected<std::string, std::string> ReadWhole(Response& resp) {
+  std::string body;
+  std::string chunk;
+  while (true) {
+    auto more = resp.Read(chunk);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) return body;
+    body += chunk;
+  }
+}
+
+// A service message shown to the user as {"message": <body>}, indented.
+std::string MessageDocument(const std::string& body) {
+  jsons::JsonObj doc = jsons::JsonObj::Empty();
+  doc.Set("message", body);
+  return Reindent(doc.Dump()) + "\n";
+}
+
+std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, const std::string& output,
+                                                                   const OutputTarget& target) {
+  if (target.to_stdout) return StreamSink(ctx.out());
+  return OpenOutputFile(output, target.exists);
+}
+
+// Copies the body into `sink`, counting each written chunk with `counted`.
+// The error is the read or write error's text.
+std::expected<void, std::string> CopyBody(Response& resp, Sink& sink, auto counted) {
+  std::string chunk;
+  while (true) {
+    auto more = resp.Read(chunk);
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    if (auto written = sink.Write(chunk); !written) return written;
+    counted(static_cast<std::int64_t>(chunk.size()));
+  }
+  return sink.Close();
+}
+
+Result StreamBody(Context& ctx, Response& resp, const std::string& output, const OutputTarget& target) {
+  if (!target.to_stdout) {
+    ctx.err() << Fill(target.exists ? "Start stream process appending to file %s"
+                                    : "Start stream process writing to file %s",
+                      {output})
+              << std::flush;
+  }
+  auto sink = OpenDestination(ctx, output, target);
+  if (!sink) return std::unexpected(ErrorList({sink.error()}));
+  if (auto copied = CopyBody(resp, **sink, [](std::int64_t) {}); !copied) {
+    return std::unexpected(ErrorList({copied.error()}));
+  }
+  return {};
+}
+
+// Most download failures are written by the handler and then returned, so
+// that the parser shows them a second time.
+Failure Reported(Context& ctx, std::string text) {
+  ctx.err() << text << std::flush;
+  return PlainError(std::move(text));
+}
+
+Result DownloadBody(Context& ctx, Response& resp, const std::string& output, const OutputTarget& target) {
+  const RangeTotal range = ParseRangeTotal(resp.Header("Content-Range"));
+  if (range.kind == RangeTotal::Kind::kInvalid) {
+    return std::unexpected(Reported(ctx, std::string(ReasonPhrase(resp.Status()))));
+  }
+  if (range.kind == RangeTotal::Kind::kStated && range.total <= 0) {
+    ctx.out() << T("No events. \n");
+    return {};
+  }
+  if (resp.Header("Content-Type") == "text/plain") {
+    auto body = ReadWhole(resp);
+    if (!body) return std::unexpected(PlainError(body.error()));
+    ctx.out() << MessageDocument(*body);
+    return {};
+  }
+
+  Progress progress(ctx.err(), DisplayTotal(range.total, target.size), ctx.io.err_is_terminal);
+  auto sink = OpenDestination(ctx, output, target);
+  if (!sink) {
+    progress.Abandon();
+    return std::unexpected(Reported(ctx, sink.error()));
+  }
+  auto copied = CopyBody(resp, **sink, [&](std::int64_t n) { progress.Add(n); });
+  if (!copied) {
+    progress.Abandon();
+    return std::unexpected(Reported(ctx, copied.error()));
+  }
+  progress.Finish();
+  ctx.out() << "Download Successfully\n";
+  return {};
+}
+
+}  // namespace
+
+Result events_stream(Context& ctx) {
+  const bool gzip = ctx.Bool("gzip");
+  const std::string output = ctx.String("output");
+  if (output.empty()) return std::unexpected(CommandError(T("CommandError: You must specify output file.")));
+  const std::string session = ctx.Arg(0);
+  if (session.empty()) return std::unexpected(CommandError("CommandError: You must specify session ID."));
+
+  const OutputTarget target = LookUpOutput(output);
+  Headers first;
+  // With our own "Accept-Encoding" the request layer hands the body over
+  // still compressed, which is what --gzip asks for.
+  if (gzip) first.emplace_back("Accept-Encoding", "gzip");
+  auto resp = DoRequest(TransferRequest("%s/v3/events/stream", output, target, session, std::move(first)));
+  if (!resp) return std::unexpected(ErrorList({resp.error()}));
+
+  if ((*resp)->Status() != 200) {
+    auto body = ReadWhole(**resp);
+    return std::unexpected(ErrorList({std::string(ReasonPhrase((*resp)->Status())),
+                                      body ? *body : body.error()}));
+  }
+  Result result = StreamBody(ctx, **resp, output, target);
+  ctx.err() << "\n" << std::flush;
+  return result;
+}
+
+Result events_download(Context& ctx) {
+  const std::string output = ctx.String("output");
+  if (output.empty()) return std::unexpected(CommandError(T("CommandError: You must specify output file.")));
+  const std::string session = ctx.Arg(0);
+  if (session.empty()) return std::unexpected(CommandError(T("CommandError: You must specify session ID.")));
+
+  const OutputTarget target = LookUpOutput(output);
+  auto resp = DoRequest(TransferRequest("%s/v3/events/download", output, target, session));
+  if (!resp) {
+    // An address that cannot be read is returned as it is; a failed exchange
+    // is written first, like the other failures of this command.
+    if (resp.error().starts_with("parse ")) return std::unexpected(PlainError(resp.error()));
+    return std::unexpected(Reported(ctx, resp.error()));
+  }
+
+  Response& r = **resp;
+  if (r.Status() != 200) {
+    const std::string reason(ReasonPhrase(r.Status()));
+    auto body = ReadWhole(r);
+    if (!body) return std::unexpected(Reported(ctx, reason));
+    ctx.out() << MessageDocument(*body);
+    return std::unexpected(PlainError(reason));
+  }
+  Result result = DownloadBody(ctx, r, output, target);
+  ctx.err() << "\n" << std::flush;
+  return result;
+}
+
 }  // namespace ob

@@ -1,0 +1,175 @@
+// Command refplugin is the benchmark's reference: a plugin written in Go with
+// the standard library that talks to the host the way cf-ob does, so that the
+// start-up cost of cf-ob can be compared with a Go program doing the same.
+//
+//	refplugin <port> SendMetadata     ping, SetPluginMetadata, exit
+//	refplugin <port> ob --version     ping, metadata, the five host calls, version line
+package main
+
+import (
+	"fmt"
+	"net"
+	"net/rpc"
+	"os"
+	"strings"
+	"time"
+)
+
+type VersionType struct {
+	Major int
+	Minor int
+	Build int
+}
+
+type Usage struct {
+	Usage   string
+	Options map[string]string
+}
+
+type Command struct {
+	Name         string
+	Alias        string
+	HelpText     string
+	UsageDetails Usage
+}
+
+type PluginMetadata struct {
+	Name           string
+	Version        VersionType
+	LibraryVersion VersionType
+	MinCliVersion  VersionType
+	Commands       []Command
+}
+
+type QuotaFields struct {
+	Guid                    string
+	Name                    string
+	MemoryLimit             int64
+	InstanceMemoryLimit     int64
+	RoutesLimit             int
+	ServicesLimit           int
+	NonBasicServicesAllowed bool
+}
+
+type OrganizationFields struct {
+	Guid            string
+	Name            string
+	QuotaDefinition QuotaFields
+}
+
+type Organization struct {
+	OrganizationFields
+}
+
+type SpaceFields struct {
+	Guid string
+	Name string
+}
+
+type Space struct {
+	SpaceFields
+}
+
+// usage stands in for the application help page cf-ob renders into its
+// metadata: a text of about the same size, built on every run as cf-ob does.
+func usage() string {
+	var b strings.Builder
+	b.WriteString("cf ob [global options] command [command options] [arguments...]\n\nVERSION:\n   3.1.0\n\nCOMMANDS:\n")
+	for _, c := range [][2]string{
+		{"status", "View Orbalog events status"},
+		{"delete", "Delete Orbalog events"},
+		{"download", "Download Orbalog logs to local"},
+		{"option", "Orbalog events options such as log retention"},
+		{"session", "Manage sessions"},
+		{"help, h", "Shows a list of commands or help for one command"},
+	} {
+		fmt.Fprintf(&b, "     %-9s%s\n", c[0], c[1])
+	}
+	b.WriteString("\nGLOBAL OPTIONS:\n   --help, -h     show help\n   --version, -v  print the version")
+	return b.String()
+}
+
+func metadata() PluginMetadata {
+	return PluginMetadata{
+		Name:    "Corvane-Orbalog",
+		Version: VersionType{3, 1, 0},
+		Commands: []Command{{
+			Name:         "ob",
+			HelpText:     "Corvane Orbalog plug-in.",
+			UsageDetails: Usage{Usage: usage()},
+		}},
+	}
+}
+
+func ping(addr string) error {
+	var err error
+	for i := 0; i < 5; i++ {
+		if i > 0 {
+			time.Sleep(200 * time.Millisecond)
+		}
+		var c net.Conn
+		if c, err = net.Dial("tcp", addr); err == nil {
+			c.Close()
+			return nil
+		}
+	}
+	return err
+}
+
+// call dials a new connection for every call, as the host's plugin library does.
+func call(addr, method string, arg, reply interface{}) error {
+	c, err := rpc.Dial("tcp", addr)
+	if err != nil {
+		return err
+	}
+	defer c.Close()
+	return c.Call("CliRpcCmd."+method, arg, reply)
+}
+
+func main() {
+	if len(os.Args) < 3 {
+		fmt.Println("usage: refplugin <port> SendMetadata | ob --version")
+		os.Exit(1)
+	}
+	addr := "127.0.0.1:" + os.Args[1]
+	if err := ping(addr); err != nil {
+		fmt.Println(err)
+		os.Exit(1)
+	}
+	md := metadata()
+	if os.Args[2] == "SendMetadata" {
+		var ok bool
+		if err := call(addr, "SetPluginMetadata", md, &ok); err != nil || !ok {
+			os.Exit(1)
+		}
+		return
+	}
+	var endpoint, token string
+	var loggedIn bool
+	var org Organization
+	var space Space
+	if err := call(addr, "ApiEndpoint", "", &endpoint); err != nil {
+		fmt.Println("Cannot continue. Is your API endpoint set?")
+		os.Exit(1)
+	}
+	call(addr, "IsLoggedIn", "", &loggedIn)
+	call(addr, "GetCurrentOrg", "", &org)
+	call(addr, "GetCurrentSpace", "", &space)
+	if err := call(addr, "AccessToken", "", &token); err != nil {
+		fmt.Println("Err:", err)
+		os.Exit(1)
+	}
+	if !loggedIn || org.Guid == "" || space.Guid == "" {
+		fmt.Println("Not logged in.")
+		os.Exit(1)
+	}
+	os.Setenv("OB_ENDPOINT", "https://orbalog.eu-de.corvane.example")
+	os.Setenv("OB_SPACE", space.Guid)
+	os.Setenv("OB_ORG", org.Guid)
+	os.Setenv("OB_TOKEN", token)
+	if len(os.Args) != 4 || os.Args[2] != "ob" || (os.Args[3] != "--version" && os.Args[3] != "-v") {
+		fmt.Println("refplugin only knows ob --version")
+		os.Exit(1)
+	}
+	fmt.Println("cf ob version 3.1.0")
+}

@@ -1,0 +1,101 @@
+#include "commands/transfer_output.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ostream>
+
+namespace ob {
+namespace {
+
+std::string SystemError(std::string_view op, const std::string& path, int err) {
+  return std::string(op) + " " + path + ": " + std::strerror(err);
+}
+
+class FileSink final : public Sink {
+ public:
+  FileSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~FileSink() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::expected<void, std::string> Write(std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return std::unexpected(SystemError("write", path_, errno));
+      }
+      if (n == 0) return std::unexpected(SystemError("write", path_, EIO));
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // Not retried on EINTR: the descriptor is released whatever close answers.
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(SystemError("close", path_, errno));
+    return {};
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class OstreamSink final : public Sink {
+ public:
+  explicit OstreamSink(std::ostream& out) : out_(out) {}
+
+  std::expected<void, std::string> Write(std::string_view data) override {
+    errno = 0;
+    out_.write(data.data(), static_cast<std::streamsize>(data.size()));
+    out_.flush();
+    return Check();
+  }
+
+  std::expected<void, std::string> Close() override {
+    errno = 0;
+    out_.flush();
+    return Check();
+  }
+
+ private:
+  // The stream keeps no error code; the failed write(2) left it in errno.
+  std::expected<void, std::string> Check() const {
+    if (out_) return {};
+    return std::unexpected(SystemError("write", "/dev/stdout", errno != 0 ? errno : EIO));
+  }
+
+  std::ostream& out_;
+};
+
+}  // namespace
+
+OutputTarget LookUpOutput(const std::string& path) {
+  if (path == "-") return OutputTarget{.to_stdout = true};
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return OutputTarget{.exists = true, .size = static_cast<std::int64_t>(st.st_size)};
+}
+
+std::expected<std::unique_ptr<Sink>, std::string> OpenOutputFile(const std::string& path,
+                                                                 bool exists) {
+  int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+  if (!exists) flags |= O_CREAT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(SystemError("open", path, errno));
+  return std::make_unique<FileSink>(fd, path);
+}
+
+std::unique_ptr<Sink> StreamSink(std::ostream& out) { return std::make_unique<OstreamSink>(out); }
+
+}  // namespace ob

@@ -1,0 +1,43 @@
+// A TCP connection to the host's loopback port with a deadline on every wait,
+// readable as a gob byte source. Plain POSIX sockets: no threads.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "shell/gob.h"
+
+namespace ob::host {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+class Socket final : public gob::Source {
+ public:
+  // Connects to 127.0.0.1:port. The error text reads like Go's net package,
+  // as the host's own plugin library would print it.
+  [[nodiscard]] static std::expected<Socket, std::string> Dial(std::string_view port,
+                                                               Deadline deadline);
+
+  Socket(Socket&& other) noexcept;
+  Socket& operator=(Socket&&) = delete;
+  ~Socket() override;
+
+  [[nodiscard]] std::expected<void, std::string> SendAll(std::string_view bytes);
+  [[nodiscard]] std::expected<std::size_t, std::string> ReadSome(char* buf, std::size_t n) override;
+
+  // Whether a read failed for a reason of the connection (not of the data).
+  bool read_failed() const { return read_failed_; }
+
+ private:
+  Socket(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
+  // Waits until the socket is ready for `events` or the deadline passes.
+  [[nodiscard]] std::expected<void, std::string> Wait(short events);
+
+  int fd_ = -1;
+  Deadline deadline_;
+  bool read_failed_ = false;
+};
+
+}  // namespace ob::host

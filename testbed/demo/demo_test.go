@@ -1,0 +1,154 @@
+// Every operation of the demo service answers with the status the plugin
+// expects and with the members the plugin reads.
+package demo
+
+import (
+	"bytes"
+	"compress/gzip"
+	"context"
+	"crypto/tls"
+	"encoding/json"
+	"io"
+	"net"
+	"net/http"
+	"strconv"
+	"strings"
+	"testing"
+	"time"
+
+	"cfob/testbed/service"
+)
+
+func startDemo(t *testing.T) (*service.Server, *http.Client) {
+	t.Helper()
+	piecePause = 0
+	s, err := service.Start()
+	if err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(s.Close)
+	Install(s)
+	dial := func(ctx context.Context, network, _ string) (net.Conn, error) {
+		return (&net.Dialer{}).DialContext(ctx, network, s.Addr())
+	}
+	return s, &http.Client{Transport: &http.Transport{
+		DialContext:        dial,
+		TLSClientConfig:    &tls.Config{RootCAs: s.CertPool()},
+		DisableCompression: true,
+	}}
+}
+
+func call(t *testing.T, c *http.Client, method, path, body string, headers ...string) (*http.Response, []byte) {
+	t.Helper()
+	req, _ := http.NewRequest(method, "https://orbalog.eu-de.corvane.example"+path, strings.NewReader(body))
+	req.Header.Set("X-Auth-Token", "bearer test-token")
+	req.Header.Set("X-Auth-Project-Id", "space-guid-1")
+	for i := 0; i+1 < len(headers); i += 2 {
+		req.Header.Set(headers[i], headers[i+1])
+	}
+	resp, err := c.Do(req)
+	if err != nil {
+		t.Fatalf("%s %s: %v", method, path, err)
+	}
+	defer resp.Body.Close()
+	b, _ := io.ReadAll(resp.Body)
+	return resp, b
+}
+
+func TestEveryOperationAnswers(t *testing.T) {
+	_, c := startDemo(t)
+	day := time.Now().Format(DateFormat)
+	week := time.Now().AddDate(0, 0, -6).Format(DateFormat)
+	svc := []string{"X-Auth-Service", "orders-api"}
+	cases := []struct {
+		method, path, body string
+		headers            []string
+		status             int
+		member             string // a top-level member the plugin reads
+	}{
+		{"POST", "/v2/access", "name: shop\nrequest_host: shop.example\n", nil, 200, "id"},
+		{"GET", "/v2/access", "", nil, 200, "data"},
+		{"GET", "/v2/access/billing", "", nil, 200, "created_at"},
+		{"DELETE", "/v2/access/orders-api", "", nil, 200, ""},
+		{"POST", "/v2/setting", `{"x":1}`, nil, 200, ""},
+		{"POST", "/v2/trail", `[{"e":1}]`, nil, 200, ""},
+		{"POST", "/v3/trail", `[{"e":1}]`, svc, 201, ""},
+		{"POST", "/v3/kongtrail", `[{"e":1}]`, svc, 201, ""},
+		{"POST", "/v3/registration", `{"name":"orders-api"}`, svc, 200, ""},
+		{"POST", "/v3/tokens", "", svc, 201, "token"},
+		{"GET", "/v3/tokens", "", svc, 200, "tokens"},
+		{"DELETE", "/v3/tokens/" + newToken("orders-api", "1").ID, "", svc, 200, ""},
+		{"GET", "/v3/events", `{"AtAccountLevel":false,"end":"` + day + `","start":"` + week + `"}`, nil, 200, "LogStatus"},
+		{"DELETE", "/v3/events", `{"end":"` + day + `","start":"` + week + `"}`, nil, 200, ""},
+		{"GET", "/v3/events/stream", "", []string{"SESSIONID", "7d3f9a52-61c4-4b0e-9f8a-2e5d1c7b3a90"}, 200, ""},
+		{"GET", "/v3/events/download", "", []string{"SESSIONID", "7d3f9a52-61c4-4b0e-9f8a-2e5d1c7b3a90"}, 200, ""},
+		{"PUT", "/v3/events/retention", `{"AtAccountLevel":true,"Retention":90}`, nil, 200, "LogStatus"},
+		{"GET", "/v3/events/retention", `{"AtAccountLevel":false}`, nil, 200, "LogStatus"},
+		{"POST", "/v3/sessions", `{"AtAccountLevel":false,"end":"` + day + `","start":"` + day + `"}`, nil, 200, "id"},
+		{"GET", "/v3/sessions", "", nil, 200, "SessionStatus"},
+		{"GET", "/v3/sessions/c41e8b07-3d92-4a6f-b5e1-90a2f7c3d816", "", nil, 200, "create-time"},
+		{"DELETE", "/v3/sessions/c41e8b07-3d92-4a6f-b5e1-90a2f7c3d816", "", nil, 200, ""},
+		// and the failures a user can provoke
+		{"GET", "/v2/access/nobody", "", nil, 404, "error"},
+		{"POST", "/v3/tokens", "", nil, 400, "error"},
+		{"GET", "/v3/events", `{"AtAccountLevel":false,"end":"` + day + `","start":"yesterday"}`, nil, 400, "error"},
+		{"PUT", "/v3/events/retention", `{"AtAccountLevel":false,"Retention":0}`, nil, 400, "error"},
+		{"GET", "/v3/sessions/nope", "", nil, 404, "error"},
+	}
+	for _, tc := range cases {
+		resp, body := call(t, c, tc.method, tc.path, tc.body, tc.headers...)
+		if resp.StatusCode != tc.status {
+			t.Errorf("%s %s: status %d, want %d (%s)", tc.method, tc.path, resp.StatusCode, tc.status, body)
+			continue
+		}
+		if tc.member != "" {
+			var obj map[string]json.RawMessage
+			if err := json.Unmarshal(body, &obj); err != nil || obj[tc.member] == nil {
+				t.Errorf("%s %s: no member %q in %s", tc.method, tc.path, tc.member, body)
+			}
+		}
+	}
+}
+
+// A download resumes at "SIZE" and states the whole size; a stream asked for
+// gzip arrives compressed and holds the same data.
+func TestDownloadResumesAndStreamCompresses(t *testing.T) {
+	_, c := startDemo(t)
+	id := "7d3f9a52-61c4-4b0e-9f8a-2e5d1c7b3a90"
+	resp, whole := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", id)
+	total := int64(len(whole))
+	if total < 1<<20 || !json.Valid(whole) {
+		t.Fatalf("download: %d bytes, valid JSON %v", total, json.Valid(whole))
+	}
+	if cr := resp.Header.Get("Content-Range"); cr != "bytes 0-"+itoa(total-1)+"/"+itoa(total) {
+		t.Errorf("Content-Range %q", cr)
+	}
+	resp, rest := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", id, "SIZE", "1000")
+	if cr := resp.Header.Get("Content-Range"); cr != "bytes 1000-"+itoa(total-1)+"/"+itoa(total) || !bytes.Equal(rest, whole[1000:]) {
+		t.Errorf("resumed download: Content-Range %q, %d bytes", cr, len(rest))
+	}
+
+	resp, gz := call(t, c, "GET", "/v3/events/stream", "", "SESSIONID", id, "Accept-Encoding", "gzip")
+	zr, err := gzip.NewReader(bytes.NewReader(gz))
+	if err != nil || resp.Header.Get("Content-Encoding") != "gzip" {
+		t.Fatalf("stream: %v, Content-Encoding %q", err, resp.Header.Get("Content-Encoding"))
+	}
+	if plain, _ := io.ReadAll(zr); !bytes.Equal(plain, whole) {
+		t.Errorf("stream differs from download")
+	}
+
+	cases := []struct {
+		id, contentType, contentRange string
+	}{
+		{"0b9e2d6a-8f13-47c5-a2d4-5e7f1c9b3a28", "text/plain", ""},                // expired: a message
+		{"f2a7c5e9-4b18-4d3a-8e6f-1c0b9d2a7e43", "application/json", "bytes */0"}, // no events
+	}
+	for _, tc := range cases {
+		resp, _ := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", tc.id)
+		if resp.StatusCode != 200 || resp.Header.Get("Content-Type") != tc.contentType || resp.Header.Get("Content-Range") != tc.contentRange {
+			t.Errorf("%s: %d %q %q", tc.id, resp.StatusCode, resp.Header.Get("Content-Type"), resp.Header.Get("Content-Range"))
+		}
+	}
+}
+
+func itoa(n int64) string { return strconv.FormatInt(n, 10) }

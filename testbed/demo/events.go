@@ -1,0 +1,171 @@
+// Demo answers of the event operations: per-day status, deletion and the
+// retention period per space.
+package demo
+
+import (
+	"net/http"
+	"time"
+
+	"cfob/testbed/service"
+)
+
+// targetSpace is the space the playground's host targets; otherSpaces are
+// the account's other spaces.
+const targetSpace = "space-guid-1"
+
+var otherSpaces = []string{"b7e1c0d2-5a44-4f0e-9c3b-8d2f6a1e7c55", "e0f4a9b3-1c27-4d6b-a8e5-3f9c0b2d4e17"}
+
+const maxRangeDays = 92
+
+func installEvents(s *service.Server, wd *world) {
+	s.Handle("GET", "/v3/events", guard(wd.eventsStatus))
+	s.Handle("DELETE", "/v3/events", guard(wd.eventsDelete))
+	s.Handle("GET", "/v3/events/retention", guard(wd.retentionGet))
+	s.Handle("PUT", "/v3/events/retention", guard(wd.retentionSet))
+}
+
+// dayCount is the number of events of one space on one day: none in the
+// future or beyond the retention period, a few thousand otherwise.
+func dayCount(space string, day time.Time, retention int64) int64 {
+	age := int64(today().Sub(day).Hours() / 24)
+	if age < 0 || age >= retention {
+		return 0
+	}
+	n := int64(800 + seed(space, day.Format(DateFormat))%3200)
+	if wd := day.Weekday(); wd == time.Saturday || wd == time.Sunday {
+		n /= 4
+	}
+	return n
+}
+
+func (wd *world) spacesFor(r *http.Request, account bool) []string {
+	if account {
+		return append([]string{spaceOf(r)}, otherSpaces...)
+	}
+	return []string{spaceOf(r)}
+}
+
+func (wd *world) retentionOf(space string) int64 {
+	if wd.retention == nil {
+		wd.retention = map[string]int64{targetSpace: 30, otherSpaces[0]: 90, otherSpaces[1]: 365}
+	}
+	if d, ok := wd.retention[space]; ok {
+		return d
+	}
+	return 30
+}
+
+func (wd *world) eventsStatus(w http.ResponseWriter, r *http.Request) {
+	var q struct {
+		Start, End     string
+		AtAccountLevel bool
+	}
+	if !decodeBody(w, r, &q) {
+		return
+	}
+	start, end, ok := dateRange(w, q.Start, q.End)
+	if !ok {
+		return
+	}
+	if end.Sub(start) > maxRangeDays*24*time.Hour {
+		fail(w, http.StatusBadRequest, "date range longer than %d days", maxRangeDays)
+		return
+	}
+	wd.mu.Lock()
+	defer wd.mu.Unlock()
+	type entry struct {
+		Date       string
+		Count      int64
+		Size       int64
+		Searchable string
+	}
+	list := []entry{}
+	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
+		var count, size int64
+		for _, sp := range wd.spacesFor(r, q.AtAccountLevel) {
+			c := dayCount(sp, day, wd.retentionOf(sp))
+			count += c
+			size += c * int64(420+seed(sp, "size", day.Format(DateFormat))%360)
+		}
+		searchable := "false"
+		if age := today().Sub(day).Hours() / 24; age >= 0 && age < 7 {
+			searchable = "true"
+		}
+		list = append(list, entry{day.Format(DateFormat), count, size, searchable})
+	}
+	writeJSON(w, http.StatusOK, map[string]interface{}{"LogStatus": list})
+}
+
+func (wd *world) eventsDelete(w http.ResponseWriter, r *http.Request) {
+	var q struct{ Start, End string }
+	if !decodeBody(w, r, &q) {
+		return
+	}
+	start, end, ok := dateRange(w, q.Start, q.End)
+	if !ok {
+		return
+	}
+	wd.mu.Lock()
+	defer wd.mu.Unlock()
+	space := spaceOf(r)
+	var n int64
+	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
+		n += dayCount(space, day, wd.retentionOf(space))
+	}
+	if n == 0 {
+		writeText(w, http.StatusOK, "No logs found between "+q.Start+" and "+q.End)
+		return
+	}
+	writeJSON(w, http.StatusOK, map[string]interface{}{
+		"space": space, "start": q.Start, "end": q.End, "deleted": n, "status": "completed",
+	})
+}
+
+type retentionQuery struct {
+	AtAccountLevel bool
+	Retention      *int64
+}
+
+func (wd *world) retentionTable(w http.ResponseWriter, r *http.Request, account bool) {
+	type entry struct {
+		SpaceId   string
+		Retention int64 `json:"retention"`
+	}
+	list := []entry{}
+	for _, sp := range wd.spacesFor(r, account) {
+		list = append(list, entry{sp, wd.retentionOf(sp)})
+	}
+	writeJSON(w, http.StatusOK, map[string]interface{}{"LogStatus": list})
+}
+
+func (wd *world) retentionGet(w http.ResponseWriter, r *http.Request) {
+	var q retentionQuery
+	if !decodeBody(w, r, &q) {
+		return
+	}
+	wd.mu.Lock()
+	defer wd.mu.Unlock()
+	wd.retentionTable(w, r, q.AtAccountLevel)
+}
+
+func (wd *world) retentionSet(w http.ResponseWriter, r *http.Request) {
+	var q retentionQuery
+	if !decodeBody(w, r, &q) {
+		return
+	}
+	if q.Retention == nil {
+		fail(w, http.StatusBadRequest, "Retention is missing")
+		return
+	}
+	if *q.Retention < 1 || *q.Retention > 3650 {
+		fail(w, http.StatusBadRequest, "retention must be between 1 and 3650 days")
+		return
+	}
+	wd.mu.Lock()
+	defer wd.mu.Unlock()
+	for _, sp := range wd.spacesFor(r, q.AtAccountLevel) {
+		wd.retentionOf(sp)
+		wd.retention[sp] = *q.Retention
+	}
+	wd.retentionTable(w, r, q.AtAccountLevel)
+}

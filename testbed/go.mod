@@ -1,0 +1,3 @@
+module cfob/testbed
+
+go 1.19

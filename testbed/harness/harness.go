@@ -1,0 +1,221 @@
+// The end-to-end test bed: host stand-in, service stand-in and proxy started
+// for one test, and a runner that starts the plugin the way the host does.
+package harness
+
+import (
+	"bytes"
+	"context"
+	"errors"
+	"os"
+	"os/exec"
+	"path/filepath"
+	"sort"
+	"strings"
+	"syscall"
+	"testing"
+	"time"
+
+	"cfob/testbed/host"
+	"cfob/testbed/proxy"
+	"cfob/testbed/service"
+)
+
+// RunTimeout bounds one run of the plugin.
+const RunTimeout = 60 * time.Second
+
+// Bed is everything one test needs; all of it is closed by t.Cleanup.
+type Bed struct {
+	Host    *host.Server
+	Service *service.Server
+	Proxy   *proxy.Proxy
+	Dir     string // per-test temp dir, the plugin's working dir
+}
+
+// Cmd is one run of the plugin.
+type Cmd struct {
+	Args    []string          // words after "ob"
+	Raw     []string          // if set: the arguments after the port instead of "ob"+Args (e.g. {"SendMetadata"})
+	Env     map[string]string // added to the base environment; a key with value "" is set but empty
+	Unset   []string          // removed from the environment (base variables included)
+	Stdin   string            // "" means empty input (end of input at once)
+	Port    string            // overrides the host port (e.g. an unreachable one)
+	NoProxy bool              // no HTTPS_PROXY: the plugin connects directly
+}
+
+// Result is what a run left behind.
+type Result struct {
+	Stdout, Stderr string
+	Code           int
+}
+
+// New starts the host stand-in in its default state, the service and the proxy.
+func New(t *testing.T) *Bed {
+	t.Helper()
+	svc, err := service.Start()
+	if err != nil {
+		t.Fatalf("start service stand-in: %v", err)
+	}
+	t.Cleanup(svc.Close)
+	px, err := proxy.Start(svc.Addr())
+	if err != nil {
+		t.Fatalf("start proxy: %v", err)
+	}
+	t.Cleanup(px.Close)
+	h, err := host.Start(host.DefaultState())
+	if err != nil {
+		t.Fatalf("start host stand-in: %v", err)
+	}
+	t.Cleanup(h.Close)
+	return &Bed{Host: h, Service: svc, Proxy: px, Dir: t.TempDir()}
+}
+
+// Run runs "ob" and the given words.
+func (b *Bed) Run(t *testing.T, args ...string) Result {
+	t.Helper()
+	return b.RunCmd(t, Cmd{Args: args})
+}
+
+// RunCmd runs "<plugin> <host port> ob <args...>" (or the Raw arguments) in
+// b.Dir with the base environment and c's changes, and waits at most
+// RunTimeout. A run that cannot start or times out fails the test.
+func (b *Bed) RunCmd(t *testing.T, c Cmd) Result {
+	t.Helper()
+	plugin := Plugin()
+	if _, err := os.Stat(plugin); err != nil {
+		t.Fatalf("plugin not found (build it, or set CFOB_PLUGIN): %v", err)
+	}
+	port := b.Host.Port
+	if c.Port != "" {
+		port = c.Port
+	}
+	args := []string{port}
+	if c.Raw != nil {
+		args = append(args, c.Raw...)
+	} else {
+		args = append(append(args, "ob"), c.Args...)
+	}
+
+	ctx, cancel := context.WithTimeout(context.Background(), RunTimeout)
+	defer cancel()
+	cmd := exec.CommandContext(ctx, plugin, args...)
+	cmd.Dir = b.Dir
+	cmd.Env = b.environ(c)
+	cmd.Stdin = strings.NewReader(c.Stdin)
+	var stdout, stderr bytes.Buffer
+	cmd.Stdout, cmd.Stderr = &stdout, &stderr
+	err := cmd.Run()
+	res := Result{Stdout: stdout.String(), Stderr: stderr.String()}
+	if ctx.Err() != nil {
+		t.Fatalf("plugin %v did not end within %v\nstdout:\n%s\nstderr:\n%s", args[1:], RunTimeout, res.Stdout, res.Stderr)
+	}
+	var exit *exec.ExitError
+	switch {
+	case err == nil:
+	case errors.As(err, &exit):
+		res.Code = exit.ExitCode()
+		if ws, ok := exit.Sys().(syscall.WaitStatus); ok && ws.Signaled() {
+			t.Fatalf("plugin %v killed by %v\nstdout:\n%s\nstderr:\n%s", args[1:], ws.Signal(), res.Stdout, res.Stderr)
+		}
+	default:
+		t.Fatalf("run plugin: %v", err)
+	}
+	return res
+}
+
+// environ is the base environment with c's changes, sorted by name. Nothing
+// else of the test process reaches the plugin, so a developer's OB_* or proxy
+// variables never leak in.
+func (b *Bed) environ(c Cmd) []string {
+	env := map[string]string{
+		"TZ":            "UTC",
+		"SSL_CERT_FILE": b.Service.CAFile,
+	}
+	for _, name := range []string{"PATH", "HOME", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"} {
+		if v, ok := os.LookupEnv(name); ok {
+			env[name] = v
+		}
+	}
+	if !c.NoProxy {
+		env["HTTPS_PROXY"] = b.Proxy.URL()
+	}
+	for k, v := range c.Env {
+		env[k] = v
+	}
+	for _, k := range c.Unset {
+		delete(env, k)
+	}
+	out := make([]string, 0, len(env))
+	for k, v := range env {
+		out = append(out, k+"="+v)
+	}
+	sort.Strings(out)
+	return out
+}
+
+// Plugin is the plugin under test: $CFOB_PLUGIN, else build/cf-ob at the
+// repository root.
+func Plugin() string {
+	if p := os.Getenv("CFOB_PLUGIN"); p != "" {
+		return absolute(p)
+	}
+	return filepath.Join(moduleDir(), "..", "build", "cf-ob")
+}
+
+// Tool is a test program of the build: $CFOB_TOOLS_DIR/name, else
+// build/name at the repository root.
+func Tool(name string) string {
+	if d := os.Getenv("CFOB_TOOLS_DIR"); d != "" {
+		return filepath.Join(absolute(d), name)
+	}
+	return filepath.Join(moduleDir(), "..", "build", name)
+}
+
+// DefaultAdminToken is the administrator token of a build with default settings.
+const DefaultAdminToken = "3f9c2a7e5b1d8c4f6a0e2b9d7c5a3f1e8b6d4c2a"
+
+// AdminToken is the administrator token of the build under test:
+// $CFOB_ADMIN_TOKEN, else the default.
+func AdminToken() string {
+	if v := os.Getenv("CFOB_ADMIN_TOKEN"); v != "" {
+		return v
+	}
+	return DefaultAdminToken
+}
+
+// File writes content to name inside b.Dir and returns its full path.
+func (b *Bed) File(t *testing.T, name, content string) string {
+	t.Helper()
+	p := filepath.Join(b.Dir, name)
+	if err := os.MkdirAll(filepath.Dir(p), 0o755); err != nil {
+		t.Fatal(err)
+	}
+	if err := os.WriteFile(p, []byte(content), 0o644); err != nil {
+		t.Fatal(err)
+	}
+	return p
+}
+
+// absolute makes p independent of the plugin's working dir.
+func absolute(p string) string {
+	if a, err := filepath.Abs(p); err == nil {
+		return a
+	}
+	return p
+}
+
+// moduleDir is the directory of testbed/go.mod, found upwards from the
+// working directory (go test runs in the package's directory).
+func moduleDir() string {
+	dir, err := os.Getwd()
+	if err != nil {
+		return "."
+	}
+	for d := dir; ; d = filepath.Dir(d) {
+		if _, err := os.Stat(filepath.Join(d, "go.mod")); err == nil {
+			return d
+		}
+		if filepath.Dir(d) == d {
+			return dir
+		}
+	}
+}

@@ -1,0 +1,282 @@
+// The profile document: reading YAML and JSON, the validation lines, the
+// uuid/url/uri rules and the JSON form written from YAML.
+#include "commands/profile_doc.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/profile_rules.h"
+
+namespace ob::profile {
+namespace {
+
+std::string Slurp(const std::string& name) {
+  std::ifstream f(std::string(OB_TEST_DATA) + "/profiles/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+std::string Line(const std::string& path, const std::string& field, const std::string& tag) {
+  return "Key: '" + path + "' Error:Field validation for '" + field + "' failed on the '" + tag + "' tag";
+}
+
+std::vector<std::string> Required(std::initializer_list<const char*> fields) {
+  std::vector<std::string> out;
+  for (const char* f : fields) out.push_back(Line(std::string("Profile.") + f, f, "required"));
+  return out;
+}
+
+// A valid JSON profile whose members a case may override: in the JSON form a
+// later occurrence of a key replaces the earlier one.
+std::string Doc(const std::string& extra = "") {
+  std::string d =
+      R"({"service_name":"s","space_name":"sp","org_name":"o",)"
+      R"("service_provider_project_id":"0f8fad5b-d9cb-469f-a165-70867728950e",)"
+      R"("deploy_target":"dev","deploy_region":"eu-de","endpoints":[])";
+  return d + (extra.empty() ? "" : "," + extra) + "}";
+}
+
+std::vector<std::string> Check(const std::expected<Profile, std::string>& p) {
+  if (!p) return {"read error: " + p.error()};
+  return Validate(*p);
+}
+
+TEST(ProfileValidate, Lines) {
+  const std::string kEp = R"({"public_dns":"d","target_urls":[{"url":"https://h.example/p"}]})";
+  struct Case {
+    const char* name;
+    std::string json;
+    std::vector<std::string> want;
+  } const kCases[] = {
+      {"valid", Doc(), {}},
+      {"nothing read gives the seven required members",
+       "{}",
+       Required({"Service_name", "Space_name", "Org_name", "Service_provider_project_id", "Deploy_target",
+                 "Deploy_region", "Endpoints"})},
+      {"deploy target is case-sensitive",
+       Doc(R"("deploy_target":"Dev")"),
+       {Line("Profile.Deploy_target", "Deploy_target", "eq|eq|eq")}},
+      {"empty deploy target fails required first", Doc(R"("deploy_target":"")"), Required({"Deploy_target"})},
+      {"other allowed targets", Doc(R"("deploy_target":"product")"), {}},
+      {"upper-case uuid",
+       Doc(R"("service_provider_project_id":"0F8FAD5B-D9CB-469F-A165-70867728950E")"),
+       {Line("Profile.Service_provider_project_id", "Service_provider_project_id", "uuid")}},
+      {"empty uuid fails required only",
+       Doc(R"("service_provider_project_id":"")"),
+       Required({"Service_provider_project_id"})},
+      {"missing endpoints", Doc(R"("endpoints":null)"), Required({"Endpoints"})},
+      {"null endpoint reported by index",
+       Doc(R"("endpoints":[)" + kEp + R"(,null])"),
+       {Line("Profile.Endpoints[1]", "Endpoints[1]", "required")}},
+      {"nested paths and one line per member",
+       Doc(R"("endpoints":[{"target_urls":[{"url":"https://h.example"},{"url":"/only/path"},null,{}]}])"),
+       {Line("Profile.Endpoints[0].Public_dns", "Public_dns", "required"),
+        Line("Profile.Endpoints[0].Target_urls[1].Url", "Url", "url"),
+        Line("Profile.Endpoints[0].Target_urls[2]", "Target_urls[2]", "required"),
+        Line("Profile.Endpoints[0].Target_urls[3].Url", "Url", "required")}},
+      {"missing target urls", Doc(R"("endpoints":[{"public_dns":"d"}])"),
+       {Line("Profile.Endpoints[0].Target_urls", "Target_urls", "required")}},
+      {"forwarder and cert map are checked when present",
+       Doc(R"("endpoints":[{"public_dns":"d","target_urls":[],)"
+           R"("distribution_forwarder":{"vellum_db_url":"vellum","openstack_url":"http://o.example"},)"
+           R"("cert_map":{"certcrt":"c"}}])"),
+       {Line("Profile.Endpoints[0].Distribution_forwarder.Vellum_db_url", "Vellum_db_url", "url"),
+        Line("Profile.Endpoints[0].Distribution_forwarder.Vellum_token", "Vellum_token", "required"),
+        Line("Profile.Endpoints[0].Cert_map.Certkey", "Certkey", "required")}},
+      {"members without rules are never reported",
+       Doc(R"("endpoints":[{"public_dns":"d","target_urls":[],"uaa":{},"rate_limit":{"second":0},)"
+           R"("request_transformer":{"header_to_replace":[null,{}]}}])"),
+       {}},
+      {"cadf rules: null skipped, sample uri rules",
+       Doc(R"("cadf_rules":[null,)"
+           R"({"rule":"r","resource":"x","value":"v","sample_uri":""},)"
+           R"({"rule":"r","resource":"x","value":"v","sample_uri":"abc"},)"
+           R"({"rule":"r","resource":"x","value":"v","sample_uri":"/abc"},)"
+           R"({"sample_uri":"https://h.example/a"}])"),
+       {Line("Profile.Cadf_rules[1].Sample_uri", "Sample_uri", "required"),
+        Line("Profile.Cadf_rules[2].Sample_uri", "Sample_uri", "uri"),
+        Line("Profile.Cadf_rules[4].Rule", "Rule", "required"),
+        Line("Profile.Cadf_rules[4].Resource", "Resource", "required"),
+        Line("Profile.Cadf_rules[4].Value", "Value", "required")}},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Check(ReadJson(c.json)), c.want);
+  }
+}
+
+TEST(ProfileRules, UuidUrlUri) {
+  struct Case {
+    const char* text;
+    bool uuid, url, uri;
+  } const kCases[] = {
+      {"0f8fad5b-d9cb-469f-a165-70867728950e", true, false, false},
+      {"0f8fad5b-d9cb-469f-a165-70867728950", false, false, false},
+      {"0f8fad5bd9cb-469f-a165-70867728950e0", false, false, false},
+      {"0f8fad5b-d9cb-469f-a165-70867728950g", false, false, false},
+      {"https://h.example/a/b?q=1#frag", false, true, true},
+      {"/abc", false, false, true},
+      {"//h.example/abc", false, false, true},
+      {"abc", false, false, false},
+      {"#only-fragment", false, false, false},
+      {"", false, false, false},
+      {"mailto:user@corvane.example", false, true, true},
+      {"urn:isbn:0451450523", false, true, true},
+      {"http:", false, true, true},
+      {"http://", false, true, true},
+      {"h+t.t-p://h.example", false, true, true},
+      {"1http://h.example", false, false, false},
+      {"ht_tp://h.example", false, false, false},
+      {"http://h.example:8080/p", false, true, true},
+      {"http://h.example:/p", false, true, true},
+      {"http://h.example:80a/p", false, false, false},
+      {"http://user:pw@h.example:1/p", false, true, true},
+      {"http://h_x~.example/", false, true, true},
+      {"http://h ex/", false, false, false},
+      {"http://h<x>/", false, false, false},
+      {"http://h%41.example/", false, true, true},
+      {"http://h.example/%4", false, false, false},
+      {"http://h.example/%zz", false, false, false},
+      {"/a%2Fb", false, false, true},
+      {"/a%g0", false, false, false},
+      {"http://h.example/a%zz#ignored", false, false, false},
+      {"http://h.example/a#%zz", false, true, true},
+      {"http://h.example/a\nb", false, false, false},
+      {"http://[::1]:8080/", false, true, true},
+      {"http://[fe80::1%25eth0]/", false, true, true},
+      {"http://[::1/", false, false, false},
+      {"http://[::g]/", false, false, false},
+      {"http://[::1]x/", false, false, false},
+      {"http://[v1.fe:80]/", false, true, true},
+      {"http://b\xC3\xBC" "cher.example/", false, true, true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(IsUuid(c.text), c.uuid);
+    EXPECT_EQ(IsUrl(c.text), c.url);
+    EXPECT_EQ(IsUri(c.text), c.uri);
+  }
+}
+
+TEST(ProfileRead, Errors) {
+  struct Case {
+    const char* name;
+    bool yaml;
+    std::string text;
+    std::string want;
+  } const kCases[] = {
+      {"empty json", false, "", "json: parse error at line 1, column 1: syntax error while parsing value - "
+                                "unexpected end of input; expected '[', '{', or a literal"},
+      {"negative rate limit", false, R"({"endpoints":[{"rate_limit":{"second":-1}}]})",
+       R"(json: "endpoints[0].rate_limit.second" must be a whole number from 0 to 4294967295, not -1)"},
+      {"fraction", false, R"({"endpoints":[{"rate_limit":{"hour":1.5}}]})",
+       R"(json: "endpoints[0].rate_limit.hour" must be a whole number from 0 to 4294967295, not 1.5)"},
+      {"beyond 32 bits", false, R"({"endpoints":[{"rate_limit":{"hour":4294967296}}]})",
+       R"(json: "endpoints[0].rate_limit.hour" must be a whole number from 0 to 4294967295, not 4294967296)"},
+      {"minus zero", false, R"({"endpoints":[{"rate_limit":{"hour":-0}}]})",
+       R"(json: "endpoints[0].rate_limit.hour" must be a whole number from 0 to 4294967295, not -0)"},
+      {"number as text", false, R"({"service_name":5})", R"(json: "service_name" must be a string, not 5)"},
+      {"boolean as text", false, R"({"deploy_region":true})",
+       R"(json: "deploy_region" must be a string, not true)"},
+      {"text as list", false, R"({"endpoints":"x"})", R"(json: "endpoints" must be an array, not "x")"},
+      {"list as record", false, R"({"endpoints":[{"cert_map":[]}]})",
+       R"(json: "endpoints[0].cert_map" must be an object, not an array)"},
+      {"element of text list", false, R"({"endpoints":[{"exempt_uri":["a",{}]}]})",
+       R"(json: "endpoints[0].exempt_uri[1]" must be a string, not an object)"},
+      {"json root", false, "[1]", "json: the profile must be an object, not an array"},
+      {"yaml negative rate limit", true, "endpoints:\n  - rate_limit:\n      second: -1\n",
+       R"(yaml: line 3: "endpoints[0].rate_limit.second" must be a whole number from 0 to 4294967295, not "-1")"},
+      {"yaml fraction", true, "endpoints:\n  - rate_limit: {minute: 2.5}\n",
+       R"(yaml: line 2: "endpoints[0].rate_limit.minute" must be a whole number from 0 to 4294967295, not "2.5")"},
+      {"yaml list as text", true, "service_name:\n  - a\n",
+       R"(yaml: line 2: "service_name" must be a scalar, not a sequence)"},
+      {"yaml root", true, "- a\n", "yaml: line 1: the profile must be a mapping, not a sequence"},
+      {"yaml syntax", true, "endpoints: [a\n", "yaml: line 2, column 1: end of sequence flow not found"},
+      {"json nesting", false, R"({"x":)" + std::string(5000, '[') + std::string(5000, ']') + "}",
+       "json: the document nests deeper than 1000 levels"},
+      {"yaml nesting", true, "x: " + std::string(5000, '[') + std::string(5000, ']') + "\n",
+       "yaml: line 1, column 10004: the document nests too deeply"},
+      {"yaml alias bomb", true,
+       "a: &a [x, x, x, x, x, x, x, x]\n"
+       "b: &b [*a, *a, *a, *a, *a, *a, *a, *a]\n"
+       "c: &c [*b, *b, *b, *b, *b, *b, *b, *b]\n"
+       "d: &d [*c, *c, *c, *c, *c, *c, *c, *c]\n"
+       "e: &e [*d, *d, *d, *d, *d, *d, *d, *d]\n"
+       "f: &f [*e, *e, *e, *e, *e, *e, *e, *e]\n"
+       "g: &g [*f, *f, *f, *f, *f, *f, *f, *f]\n",
+       "yaml: line 5: aliases expand the document too much"},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto p = c.yaml ? ReadYaml(c.text) : ReadJson(c.text);
+    ASSERT_FALSE(p.has_value());
+    EXPECT_EQ(p.error(), c.want);
+  }
+}
+
+TEST(ProfileRead, KeysAndScalars) {
+  // JSON: a key without an exact match matches regardless of case, and a
+  // later key overrides an earlier one; YAML keys match exactly.
+  auto j = ReadJson(R"({"SERVICE_NAME":"a","Service_Name":"b","space_name":"x","SPACE_NAME":"y",)"
+                    R"("org_name":"o","org_name":"p","\u017fervice_name_":"z","deploy_region":"\u017f",)"
+                    R"("endpoints":[{"cert_map":{"cert\u212aey":"k"}}]})");
+  ASSERT_TRUE(j.has_value()) << j.error();
+  EXPECT_EQ(j->Service_name, "b");
+  EXPECT_EQ(j->Space_name, "y");
+  EXPECT_EQ(j->Org_name, "p");
+  ASSERT_TRUE(j->Endpoints && j->Endpoints->size() == 1 && (*j->Endpoints)[0]->Cert_map);
+  EXPECT_EQ((*j->Endpoints)[0]->Cert_map->Certkey, "k");  // KELVIN SIGN folds to k
+  EXPECT_EQ(ReadJson(R"({"\u017fpace_name":"s"})")->Space_name, "s");  // long s folds to s
+
+  auto y = ReadYaml("SERVICE_NAME: a\nspace_name: true\norg_name: 0x1F\ndeploy_region: ~\n"
+                    "deploy_target: 'null'\nendpoints:\ncadf_rules: []\n");
+  ASSERT_TRUE(y.has_value()) << y.error();
+  EXPECT_EQ(y->Service_name, "");
+  EXPECT_EQ(y->Space_name, "true");
+  EXPECT_EQ(y->Org_name, "0x1F");
+  EXPECT_EQ(y->Deploy_region, "");
+  EXPECT_EQ(y->Deploy_target, "null");
+  EXPECT_FALSE(y->Endpoints.has_value());  // null counts as absent
+  ASSERT_TRUE(y->Cadf_rules.has_value());   // [] counts as present
+  EXPECT_TRUE(y->Cadf_rules->empty());
+
+  // An empty YAML text, or one of comments only, is an empty profile.
+  for (const char* text : {"", "# nothing\n"}) {
+    auto e = ReadYaml(text);
+    ASSERT_TRUE(e.has_value()) << e.error();
+    EXPECT_EQ(Validate(*e).size(), 7u);
+  }
+}
+
+TEST(ProfileWrite, YamlToJson) {
+  auto p = ReadYaml(Slurp("full.yaml"));
+  ASSERT_TRUE(p.has_value()) << p.error();
+  EXPECT_EQ(Validate(*p), std::vector<std::string>{});
+  EXPECT_EQ(WriteJson(*p), Slurp("full.json"));
+
+  // The written form reads back to the same form.
+  auto again = ReadJson(WriteJson(*p));
+  ASSERT_TRUE(again.has_value()) << again.error();
+  EXPECT_EQ(WriteJson(*again), WriteJson(*p));
+
+  // An empty list is left out, so the JSON of a profile with no endpoints
+  // no longer carries the member.
+  auto empty = ReadYaml("endpoints: []\n");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_EQ(WriteJson(*empty), "{}");
+
+  // Bytes that are not UTF-8 become U+FFFD, one per byte.
+  auto bad = ReadYaml("service_name: \"a\xff\xe2\x82z\"\n");
+  ASSERT_TRUE(bad.has_value()) << bad.error();
+  EXPECT_EQ(WriteJson(*bad), "{\n    \"service_name\": \"a\\ufffd\\ufffd\\ufffdz\"\n}");
+}
+
+}  // namespace
+}  // namespace ob::profile
