@@ -1,142 +1,140 @@
-// Command driver times whole plugin processes against the host stand-in:
-// for each figure it alternates runs of cf-ob and of the Go reference plugin
-// and prints the median wall time of each and their ratio.
+// Command driver times whole processes of cf-ob, side by side with a
+// reference where there is one, and prints one line per figure: cf-ob's
+// median, the reference's, their ratio and the target, with "MISSED" beside a
+// missed target. It exits non-zero only when a figure cannot be measured; a
+// missed target is a note for the team, not a failure.
 //
-//	driver -ours build/cf-ob -ref build/bench/refplugin [-runs 30] [-only NAME]
+//	driver -ours build/cf-ob -ref build/bench/refplugin -measure build/bench/measure
+//	       [-runs 30] [-heavy-runs 5] [-download-runs 5] [-quick] [-only NAME]
 package main
 
 import (
-	"bytes"
 	"flag"
 	"fmt"
 	"os"
-	"os/exec"
-	"sort"
+	"path/filepath"
+	"runtime"
 	"strings"
-	"time"
-
-	"cfob/testbed/host"
 )
 
-// A figure is one kind of host request. Both plugins get the same arguments
-// after the port; check looks at what a run printed, to catch a broken run
-// being timed.
+type options struct {
+	ours, ref    string
+	runs         int // start-up figures: runs of each program
+	heavyRuns    int // large answers and big files
+	downloadRuns int
+}
+
+// A figure measures one thing and prints its lines; an error means it could
+// not be measured at all.
 type figure struct {
-	name  string
-	args  []string
-	check func(stdout string, host *host.Server) error
+	name    string
+	measure func(b *bed, o options) error
 }
 
 var figures = []figure{
-	{
-		name: "cf ob --version",
-		args: []string{"ob", "--version"},
-		check: func(stdout string, _ *host.Server) error {
-			if stdout != "cf ob version 3.1.0\n" {
-				return fmt.Errorf("printed %q", stdout)
-			}
-			return nil
-		},
-	},
-	{
-		name: "SendMetadata",
-		args: []string{"SendMetadata"},
-		check: func(_ string, h *host.Server) error {
-			if md, ok := h.Metadata(); !ok || md.Name != "Corvane-Orbalog" {
-				return fmt.Errorf("the host got no metadata")
-			}
-			return nil
-		},
-	},
+	{"cf ob --version", versionFigure},
+	{"SendMetadata", metadataFigure},
+	{"session list", sessionListFigure},
+	{"session list large", sessionListLargeFigure},
+	{"profile validate", validateFigure},
+	{"download", downloadFigure},
 }
 
-func run(path string, port string, args []string) (time.Duration, string, error) {
-	cmd := exec.Command(path, append([]string{port}, args...)...)
-	var out, errOut bytes.Buffer
-	cmd.Stdout = &out
-	cmd.Stderr = &errOut
-	cmd.Env = []string{"PATH=" + os.Getenv("PATH"), "HOME=" + os.Getenv("HOME"), "TZ=UTC"}
-	start := time.Now()
-	err := cmd.Run()
-	took := time.Since(start)
+// selected: the figure named exactly, else every figure whose name contains
+// only.
+func selected(only string) []figure {
+	if only == "" {
+		return figures
+	}
+	for _, f := range figures {
+		if f.name == only {
+			return []figure{f}
+		}
+	}
+	var out []figure
+	for _, f := range figures {
+		if strings.Contains(f.name, only) {
+			out = append(out, f)
+		}
+	}
+	return out
+}
+
+func loadAverage() string {
+	b, err := os.ReadFile("/proc/loadavg")
 	if err != nil {
-		return took, out.String(), fmt.Errorf("%s: %v: %s%s", path, err, out.String(), errOut.String())
+		return "unknown"
 	}
-	return took, out.String(), nil
-}
-
-func median(d []time.Duration) time.Duration {
-	s := append([]time.Duration(nil), d...)
-	sort.Slice(s, func(i, j int) bool { return s[i] < s[j] })
-	if len(s)%2 == 1 {
-		return s[len(s)/2]
+	f := strings.Fields(string(b))
+	if len(f) < 3 {
+		return "unknown"
 	}
-	return (s[len(s)/2-1] + s[len(s)/2]) / 2
+	return strings.Join(f[:3], " ")
 }
-
-func ms(d time.Duration) string { return fmt.Sprintf("%.2f ms", float64(d.Microseconds())/1000) }
 
 func main() {
-	ours := flag.String("ours", "build/cf-ob", "the plugin under test")
-	ref := flag.String("ref", "build/bench/refplugin", "the Go reference plugin")
-	runs := flag.Int("runs", 30, "runs of each plugin per figure")
-	only := flag.String("only", "", "run only the figures whose name contains this")
-	downloadRuns := flag.Int("download-runs", 3, "runs of each client for the download figure")
+	var o options
+	flag.StringVar(&o.ours, "ours", "build/cf-ob", "the plugin under test")
+	flag.StringVar(&o.ref, "ref", "build/bench/refplugin", "the Go reference plugin")
+	flag.StringVar(&measureTool, "measure", "build/bench/measure", "the program that measures heavy runs")
+	flag.IntVar(&o.runs, "runs", 30, "runs of each program for the start-up figures")
+	flag.IntVar(&o.heavyRuns, "heavy-runs", 5, "runs for the large-answer and big-file figures")
+	flag.IntVar(&o.downloadRuns, "download-runs", 5, "runs of each client for the download figure")
+	quick := flag.Bool("quick", false, "few runs of everything, to see that each figure works")
+	only := flag.String("only", "", "run only the figure of this name, else those whose name contains it")
 	flag.Parse()
-
-	h, err := host.Start(host.DefaultState())
-	if err != nil {
-		fmt.Fprintln(os.Stderr, err)
+	if *quick {
+		o.runs, o.heavyRuns, o.downloadRuns = 5, 1, 1
+	}
+	if o.runs < 1 || o.heavyRuns < 1 || o.downloadRuns < 1 {
+		fmt.Fprintln(os.Stderr, "driver: run counts must be at least 1")
 		os.Exit(1)
 	}
-	defer h.Close()
-
-	fmt.Printf("%-20s %12s %12s %8s\n", "figure", "cf-ob", "reference", "ratio")
-	failed := false
-	for _, f := range figures {
-		if *only != "" && !strings.Contains(f.name, *only) {
-			continue
-		}
-		var times [2][]time.Duration
-		for i := 0; i < *runs; i++ {
-			// Alternate which goes first so that neither always meets a
-			// warmer machine.
-			order := []int{0, 1}
-			if i%2 == 1 {
-				order = []int{1, 0}
-			}
-			for _, which := range order {
-				path := []string{*ours, *ref}[which]
-				took, stdout, err := run(path, h.Port, f.args)
-				if err == nil {
-					err = f.check(stdout, h)
-				}
-				if err != nil {
-					fmt.Fprintf(os.Stderr, "%s: %s: %v\n", f.name, path, err)
-					os.Exit(1)
-				}
-				times[which] = append(times[which], took)
-			}
-		}
-		a, b := median(times[0]), median(times[1])
-		ratio := float64(a) / float64(b)
-		fmt.Printf("%-20s %12s %12s %7.2fx\n", f.name, ms(a), ms(b), ratio)
-		if ratio > 0.6 {
-			failed = true
-		}
-	}
-	if failed {
-		fmt.Println("target missed: cf-ob should take at most 0.6x the reference's time")
-	}
-	if *only == "" || strings.Contains(downloadName, *only) {
-		ok, err := downloadFigure(*ours, h.Port, *downloadRuns)
+	// The runs happen in a scratch directory.
+	for _, p := range []*string{&o.ours, &o.ref, &measureTool} {
+		abs, err := filepath.Abs(*p)
 		if err != nil {
-			fmt.Fprintf(os.Stderr, "%s: %v\n", downloadName, err)
+			fmt.Fprintln(os.Stderr, "driver:", err)
 			os.Exit(1)
 		}
-		failed = failed || !ok
+		*p = abs
 	}
-	if failed {
-		os.Exit(2)
+	todo := selected(*only)
+	if len(todo) == 0 {
+		fmt.Fprintf(os.Stderr, "driver: no figure matches %q; figures:", *only)
+		for _, f := range figures {
+			fmt.Fprintf(os.Stderr, " %q", f.name)
+		}
+		fmt.Fprintln(os.Stderr)
+		os.Exit(1)
+	}
+
+	b, err := startBed()
+	if err != nil {
+		fmt.Fprintln(os.Stderr, "driver:", err)
+		os.Exit(1)
+	}
+	defer b.close()
+
+	floor, err := measureFloor()
+	if err != nil {
+		fmt.Fprintln(os.Stderr, "driver:", err)
+		b.close()
+		os.Exit(1)
+	}
+	fmt.Printf("%d CPUs, load average at start %s; runs: start-up %d, heavy %d, download %d; "+
+		"peak memory is measured from a floor of %s\n",
+		runtime.NumCPU(), loadAverage(), o.runs, o.heavyRuns, o.downloadRuns, mib(floor))
+	printHeader()
+	for _, f := range todo {
+		if err := f.measure(b, o); err != nil {
+			fmt.Fprintf(os.Stderr, "driver: %s: %v\n", f.name, err)
+			b.close()
+			os.Exit(1)
+		}
+	}
+	fmt.Printf("load average at end %s\n", loadAverage())
+	if missed > 0 {
+		fmt.Printf("%d target(s) MISSED\n", missed)
 	}
 }

@@ -1,9 +1,10 @@
 // Command refplugin is the benchmark's reference: a plugin written in Go with
-// the standard library that talks to the host the way cf-ob does, so that the
-// start-up cost of cf-ob can be compared with a Go program doing the same.
+// the standard library that talks to the host and the service the way cf-ob
+// does, so that cf-ob can be compared with a Go program doing the same work.
 //
-//	refplugin <port> SendMetadata     ping, SetPluginMetadata, exit
-//	refplugin <port> ob --version     ping, metadata, the five host calls, version line
+//	refplugin <port> SendMetadata      ping, SetPluginMetadata, exit
+//	refplugin <port> ob --version      ping, metadata, the five host calls, version line
+//	refplugin <port> ob session list   the same, then GET /v3/sessions and the table
 package main
 
 import (
@@ -128,7 +129,7 @@ func call(addr, method string, arg, reply interface{}) error {
 
 func main() {
 	if len(os.Args) < 3 {
-		fmt.Println("usage: refplugin <port> SendMetadata | ob --version")
+		fmt.Println("usage: refplugin <port> SendMetadata | ob --version | ob session list")
 		os.Exit(1)
 	}
 	addr := "127.0.0.1:" + os.Args[1]
@@ -163,13 +164,21 @@ func main() {
 		fmt.Println("Not logged in.")
 		os.Exit(1)
 	}
-	os.Setenv("OB_ENDPOINT", "https://orbalog.eu-de.corvane.example")
+	os.Setenv("OB_ENDPOINT", serviceEndpoint(endpoint))
 	os.Setenv("OB_SPACE", space.Guid)
 	os.Setenv("OB_ORG", org.Guid)
 	os.Setenv("OB_TOKEN", token)
-	if len(os.Args) != 4 || os.Args[2] != "ob" || (os.Args[3] != "--version" && os.Args[3] != "-v") {
-		fmt.Println("refplugin only knows ob --version")
+	words := strings.Join(os.Args[2:], " ")
+	switch words {
+	case "ob --version", "ob -v":
+		fmt.Println("cf ob version 3.1.0")
+	case "ob session list":
+		if err := sessionList(os.Stdout); err != nil {
+			fmt.Fprintln(os.Stderr, err)
+			os.Exit(1)
+		}
+	default:
+		fmt.Println("refplugin only knows ob --version and ob session list")
 		os.Exit(1)
 	}
-	fmt.Println("cf ob version 3.1.0")
 }

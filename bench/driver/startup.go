@@ -1,0 +1,66 @@
+// Start-up figures: "cf ob --version" and the metadata request, cf-ob against
+// the Go reference plugin. Target: at most 0.6 of the reference's time.
+package main
+
+import "fmt"
+
+const startupTarget = 0.6
+
+// compareStartup times ours and the reference with the same words and prints
+// the line.
+func compareStartup(b *bed, o options, name string, env []string, check func(sample) error, words ...string) error {
+	cs := []contender{{p: b.plugin(o.ours, env, words...), check: check}, {p: b.plugin(o.ref, env, words...), check: check}}
+	res, err := alternate(o.runs, cs)
+	if err != nil {
+		return err
+	}
+	return printComparison(name, res, startupTarget)
+}
+
+func printComparison(name string, res [][]sample, target float64) error {
+	a, r := medianWall(res[0]), medianWall(res[1])
+	ratio := float64(a) / float64(r)
+	printRow(row{name: name, ours: ms(a), ref: ms(r), ratio: times(ratio),
+		target: fmt.Sprintf("<= %.2fx", target), missed: ratio > target})
+	return nil
+}
+
+func versionFigure(b *bed, o options) error {
+	check := func(s sample) error {
+		if err := exitedWith(s, 0); err != nil {
+			return err
+		}
+		if s.stdout != "cf ob version 3.1.0\n" {
+			return fmt.Errorf("printed %q", s.stdout)
+		}
+		return nil
+	}
+	return compareStartup(b, o, "cf ob --version", hostEnv(), check, "ob", "--version")
+}
+
+func metadataFigure(b *bed, o options) error {
+	sent := metadataCalls(b)
+	check := func(s sample) error {
+		if err := exitedWith(s, 0); err != nil {
+			return err
+		}
+		now := metadataCalls(b)
+		md, _ := b.host.Metadata()
+		if now != sent+1 || md.Name != "Corvane-Orbalog" {
+			return fmt.Errorf("the host got no metadata")
+		}
+		sent = now
+		return nil
+	}
+	return compareStartup(b, o, "SendMetadata", hostEnv(), check, "SendMetadata")
+}
+
+func metadataCalls(b *bed) int {
+	n := 0
+	for _, c := range b.host.Calls() {
+		if c == "CliRpcCmd.SetPluginMetadata" {
+			n++
+		}
+	}
+	return n
+}
