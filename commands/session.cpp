@@ -2,6 +2,8 @@
 #include "commands/session.h"
 
 #include <iterator>
+#include <string>
+#include <vector>
 
 #include "commands/events_cells.h"
 #include "commands/events_confirm.h"
@@ -9,6 +11,7 @@
 #include "commands/member_table.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
+#include "util/jsons/stream.h"
 #include "util/table.h"
 
 namespace ob {
@@ -53,24 +56,29 @@ Result session_delete(Context& ctx) {
 Result session_list(Context& ctx) {
   auto resp = SendToService("GET", "/v3/sessions");
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
 
   // Rows are keyed by the translated headers so every cell stays under its
   // header in every locale.
   static constexpr const char* kKeys[] = {"id", "space", "username", "create-time", "access-time"};
-  const std::string headers[] = {T("Id"), T("Space"), T("Username"), T("Create-time"), T("Access-time")};
-  Table table = NewTable({std::begin(headers), std::end(headers)});
-  jsons::List sessions = ParseAnswer(body).GetSlice("SessionStatus");
-  // A long list is held three times over (text, records, rows); each is let
-  // go as soon as the next has been made from it.
-  body = std::string();
-  for (jsons::Value& record : sessions) {
+  const std::vector<std::string> headers = {T("Id"), T("Space"), T("Username"), T("Create-time"),
+                                            T("Access-time")};
+  // The list can be long: it is read as it arrives, each record becoming its
+  // row at once, so that neither the whole answer nor all its records are
+  // ever held. A read error ends the answer where it stops.
+  Table table = NewTable(headers);
+  auto next = [&](std::string& piece) {
+    auto more = (*resp)->Read(piece);
+    return more.has_value() && *more;
+  };
+  auto restart = [&] { table = NewTable(headers); };
+  auto add = [&](jsons::Value record) {
     TableRow row;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(record, kKeys[i]));
     table.AddRow(row);
-    record = jsons::Value();
-  }
+  };
+  // An answer that is not one JSON object shows no sessions.
+  if (!jsons::StreamList(next, "SessionStatus", restart, add)) table = NewTable(headers);
   table.Print(ctx.out());
   return {};
 }

@@ -1,12 +1,14 @@
 // jsons: path reading and writing, loading, the exact writers, reference
 // semantics and very deep documents.
 #include "util/jsons/jsons.h"
+#include "util/jsons/stream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ob::jsons {
 namespace {
@@ -322,6 +324,67 @@ TEST(ReplaceableOperations, MethodsCallThroughTheVariables) {
   std::string got = NewJsonObj().Dump();
   jsons::Dump = saved;
   EXPECT_EQ(got, "replaced");
+}
+
+// Reads `text` handed over in pieces of `size` bytes and returns whether it
+// was one object, and the elements of "L" (compact) since the last restart.
+std::pair<bool, std::vector<std::string>> Streamed(const std::string& text, std::size_t size) {
+  std::size_t at = 0;
+  PieceSource next = [&](std::string& piece) {
+    if (at >= text.size()) return false;
+    piece = text.substr(at, size);
+    at += piece.size();
+    return true;
+  };
+  std::vector<std::string> got;
+  bool ok = StreamList(next, "L", [&] { got.clear(); }, [&](Value v) { got.push_back(DumpValue(v)); });
+  return {ok, got};
+}
+
+TEST(StreamList, Cases) {
+  using Texts = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    std::string text;
+    bool ok;
+    Texts want;  // when ok
+  } const kCases[] = {
+      {"elements in order, nested key passed over",
+       R"({"a":{"L":[9]},"L":[1,"a",{"b":[2],"c":null},[]],"z":[8]})", true,
+       {"1", R"("a")", R"({"b":[2],"c":null})", "[]"}},
+      {"last repeated key wins", R"({"L":[1],"x":0,"L":[2,3]})", true, {"2", "3"}},
+      {"repeated key that is no list", R"({"L":[1],"L":{"0":1}})", true, {}},
+      {"repeated member in an element", R"({"L":[{"id":"a","id":"b"}]})", true, {R"({"id":"b"})"}},
+      {"no such key", R"({"M":[1]})", true, {}},
+      {"white space trimmed, vertical tab and form feed too", "\v\f\n {\"L\":[1]} \t\v\r\f", true, {"1"}},
+      {"vertical tab inside", "{\"L\":[1]\v}", false, {}},
+      {"form feed between values", "{\"L\":[1]} \f {}", false, {}},
+      {"empty", "", false, {}},
+      {"only white space", " \v ", false, {}},
+      {"null", "null", false, {}},
+      {"a list", "[1]", false, {}},
+      {"truncated", R"({"L":[1,2)", false, {}},
+      {"two values", "{} {}", false, {}},
+      {"byte order mark", "\xef\xbb\xbf{}", false, {}},
+      {"byte order mark after white space", " \xef\xbb\xbf{}", false, {}},
+      {"invalid UTF-8 and lone surrogates repaired",
+       "{\"L\":[\"x\xff\xe2\x82y\",\"\\ud800\",\"\\ud83d\\ude00\",\"\xc3\xa9\\\"\"]}", true,
+       {"\"x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdy\"", "\"\xef\xbf\xbd\"", "\"\xf0\x9f\x98\x80\"", "\"\xc3\xa9\\\"\""}},
+      {"negative zero keeps its sign", R"({"L":[-0,1e-0]})", true, {"-0", "1"}},
+      {"deepest readable", "{\"L\":" + Nested(kMaxDepth - 1, "1") + "}", true, {Nested(kMaxDepth - 2, "1")}},
+      {"too deep in the list", "{\"L\":" + Nested(kMaxDepth) + "}", false, {}},
+      {"too deep elsewhere", "{\"x\":" + Nested(100000) + ",\"L\":[1]}", false, {}},
+  };
+  for (const auto& c : kCases) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+      auto [ok, got] = Streamed(c.text, size);
+      EXPECT_EQ(ok, c.ok);
+      if (c.ok) {
+        EXPECT_EQ(got, c.want);
+      }
+    }
+  }
 }
 
 }  // namespace

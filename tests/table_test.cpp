@@ -85,6 +85,15 @@ TEST(Table, Layouts) {
 }
 
 TEST(Table, SameNameColumnsShareWidthAndCell) {
+  Table apart = NewTable({"X", "Y", "X"});
+  apart.AddRow({{"X", "wide"}, {"Y", 1}});
+  EXPECT_EQ(Printed(apart),
+            "+------+---+------+\n"
+            "| X    | Y | X    |\n"
+            "+------+---+------+\n"
+            "| wide | 1 | wide |\n"
+            "+------+---+------+\n");
+
   Table t = NewTable({"X", "X"});
   t.AddRow({{"X", "wide"}});
   EXPECT_EQ(Printed(t),

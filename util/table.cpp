@@ -10,39 +10,45 @@ namespace ob {
 
 Table NewTable(std::vector<std::string> fields) {
   Table t;
-  for (const auto& f : fields) t.fieldSizes[f] = f.size() + 2;
-  t.Fields = std::move(fields);
+  std::map<std::string_view, std::size_t> seen;
+  for (const auto& f : fields) {
+    auto [it, added] = seen.emplace(f, t.widths_.size());
+    if (added) t.widths_.push_back(f.size() + 2);
+    t.slot_.push_back(it->second);
+  }
+  t.fields_ = std::move(fields);
   return t;
 }
 
 void Table::AddRow(const TableRow& row) {
-  if (Fields.empty()) return;
-  Cells cells;
-  for (const auto& f : Fields) {
-    auto it = row.find(f);
-    bool none = it == row.end() || it->second.IsNull();
-    cells[f] = none ? std::string() : DefaultText(it->second);
+  if (fields_.empty()) return;
+  std::vector<std::string> cells(widths_.size());
+  for (std::size_t c = 0; c < fields_.size(); ++c) {
+    auto it = row.find(fields_[c]);
+    if (it != row.end() && !it->second.IsNull()) cells[slot_[c]] = DefaultText(it->second);
   }
-  calculateSizes(cells);
-  Rows.push_back(std::move(cells));
+  std::size_t size = 0;
+  for (const auto& cell : cells) size += cell.size();
+  std::string text;
+  text.reserve(size);
+  for (std::size_t s = 0; s < cells.size(); ++s) {
+    if (cells[s].size() + 2 > widths_[s]) widths_[s] = cells[s].size() + 2;
+    text += cells[s];
+    ends_.push_back(text.size());
+  }
+  rows_.push_back(std::move(text));
 }
 
-void Table::calculateSizes(const Cells& cells) {
-  for (const auto& [field, text] : cells) {
-    std::size_t& w = fieldSizes[field];
-    if (text.size() + 2 > w) w = text.size() + 2;
-  }
-}
-
-std::size_t Table::width(const std::string& field) const {
-  auto it = fieldSizes.find(field);
-  return it == fieldSizes.end() ? field.size() + 2 : it->second;
+std::string_view Table::cell(std::size_t row, std::size_t column) const {
+  std::size_t i = row * widths_.size() + slot_[column];
+  std::size_t begin = slot_[column] == 0 ? 0 : ends_[i - 1];
+  return std::string_view(rows_[row]).substr(begin, ends_[i] - begin);
 }
 
 void Table::printDash(std::ostream& out) const {
   std::string line = "+";
-  for (const auto& f : Fields) {
-    line.append(width(f), '-');
+  for (std::size_t s : slot_) {
+    line.append(widths_[s], '-');
     line += '+';
   }
   out << line << '\n';
@@ -51,7 +57,7 @@ void Table::printDash(std::ostream& out) const {
 namespace {
 
 // One cell: a space, the text, and spaces up to the column's width.
-void AppendCell(std::string& line, const std::string& text, std::size_t width) {
+void AppendCell(std::string& line, std::string_view text, std::size_t width) {
   line += ' ';
   line += text;
   line.append(width > text.size() + 1 ? width - text.size() - 1 : 0, ' ');
@@ -62,17 +68,13 @@ void AppendCell(std::string& line, const std::string& text, std::size_t width) {
 
 void Table::printField(std::ostream& out) const {
   std::string line = "|";
-  for (const auto& f : Fields) AppendCell(line, f, width(f));
+  for (std::size_t c = 0; c < fields_.size(); ++c) AppendCell(line, fields_[c], widths_[slot_[c]]);
   out << line << '\n';
 }
 
-void Table::printRow(std::ostream& out, const Cells& cells) const {
-  static const std::string kNone;
+void Table::printRow(std::ostream& out, std::size_t r) const {
   std::string line = "|";
-  for (const auto& f : Fields) {
-    auto it = cells.find(f);
-    AppendCell(line, it == cells.end() ? kNone : it->second, width(f));
-  }
+  for (std::size_t c = 0; c < fields_.size(); ++c) AppendCell(line, cell(r, c), widths_[slot_[c]]);
   out << line << '\n';
 }
 
@@ -80,7 +82,7 @@ void Table::Print(std::ostream& out) const {
   printDash(out);
   printField(out);
   printDash(out);
-  for (const auto& r : Rows) printRow(out, r);
+  for (std::size_t r = 0; r < rows_.size(); ++r) printRow(out, r);
   printDash(out);
 }
 

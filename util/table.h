@@ -1,9 +1,11 @@
 // Table: a boxed console table with fixed columns, widths in bytes.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "util/jsons/jsons.h"
@@ -15,21 +17,28 @@ using TableRow = std::map<std::string, jsons::Value, std::less<>>;
 
 class Table {
  public:
-  std::vector<std::string> Fields;
-  std::vector<std::map<std::string, std::string>> Rows;
+  // The column names in display order, fixed at creation.
+  const std::vector<std::string>& Fields() const { return fields_; }
 
   void AddRow(const TableRow& row);
   void Print(std::ostream& out) const;  // the whole table, each line ending in '\n'
 
  private:
   friend Table NewTable(std::vector<std::string> fields);
-  using Cells = std::map<std::string, std::string>;
-  void calculateSizes(const Cells& cells);
-  void printDash(std::ostream& out) const;                     // separator line
-  void printField(std::ostream& out) const;                    // header line
-  void printRow(std::ostream& out, const Cells& cells) const;  // data line
-  std::size_t width(const std::string& field) const;
-  std::map<std::string, std::size_t> fieldSizes;  // bytes, margins included
+  std::string_view cell(std::size_t row, std::size_t column) const;
+  void printDash(std::ostream& out) const;                // separator line
+  void printField(std::ostream& out) const;               // header line
+  void printRow(std::ostream& out, std::size_t r) const;  // data line
+
+  // Rows are kept compact, as a long answer gives many of them: each row is
+  // one text, its cells one after another, and `ends_` holds where each cell
+  // ends in it. Columns of the same name share one cell per row and one
+  // width: `slot_` maps each column to its cell, `widths_` is per cell.
+  std::vector<std::string> fields_;
+  std::vector<std::size_t> slot_;
+  std::vector<std::size_t> widths_;  // bytes, margins included
+  std::vector<std::string> rows_;
+  std::vector<std::size_t> ends_;    // widths_.size() per row
 };
 
 Table NewTable(std::vector<std::string> fields);

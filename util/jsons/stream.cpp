@@ -1,0 +1,201 @@
+// StreamList: the text flows from its source through the repair and the
+// trimming into nlohmann's SAX parser; only the elements of the list asked
+// for are built, one at a time, and everything else is passed over.
+#include "util/jsons/stream.h"
+
+#include <istream>
+#include <optional>
+#include <streambuf>
+
+#include <nlohmann/json.hpp>
+
+#include "util/jsons/builder.h"
+#include "util/jsons/repair.h"
+
+namespace ob::jsons {
+
+namespace {
+
+// Trims white space (" \t\n\r\v\f", as the handlers trim a body) from both
+// ends of a text arriving in pieces. Of these only vertical tab and form feed
+// are not JSON's own white space: dropped at the ends, but inside the text
+// they must still make it invalid.
+class Trim {
+ public:
+  void Feed(std::string_view piece, std::string& out) {
+    for (char c : piece) {
+      if (in_string_) {
+        out += c;
+        if (escaped_) escaped_ = false;
+        else if (c == '\\') escaped_ = true;
+        else if (c == '"') in_string_ = false;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+        if (started_) out += c;
+        continue;
+      }
+      if (c == '\v' || c == '\f') {
+        stray_ = started_;  // leading ones are simply dropped
+        continue;
+      }
+      // The parser skips a byte order mark at the very start of its input,
+      // but only white space may come before the value: a space first keeps
+      // such a mark an error.
+      if (!started_) out += ' ';
+      started_ = true;
+      if (stray_) out += '\v';  // not at the end after all: stays an error
+      stray_ = false;
+      out += c;
+      in_string_ = c == '"';
+    }
+  }
+
+ private:
+  bool started_ = false;
+  bool in_string_ = false;
+  bool escaped_ = false;
+  bool stray_ = false;  // a vertical tab or form feed held back after the start
+};
+
+// The text as the parser reads it: pulled piece by piece, repaired, trimmed.
+class Source : public std::streambuf {
+ public:
+  explicit Source(const PieceSource& next) : next_(next) {}
+
+  // The parser takes a NUL byte for the end of the input and would accept
+  // "{}\0anything"; JSON has no place for one, so its arrival fails the text.
+  bool nul_seen() const { return nul_seen_; }
+
+ protected:
+  int_type underflow() override {
+    while (gptr() == egptr()) {
+      if (done_) return traits_type::eof();
+      done_ = !next_(piece_);
+      if (done_) piece_.clear();
+      repaired_.clear();
+      repair_.Feed(piece_, done_, repaired_);
+      buf_.clear();
+      trim_.Feed(repaired_, buf_);
+      nul_seen_ = nul_seen_ || buf_.find('\0') != std::string::npos;
+      setg(buf_.data(), buf_.data(), buf_.data() + buf_.size());
+    }
+    return traits_type::to_int_type(*gptr());
+  }
+
+ private:
+  const PieceSource& next_;
+  TextRepair repair_;
+  Trim trim_;
+  bool done_ = false;
+  bool nul_seen_ = false;
+  std::string piece_, repaired_, buf_;
+};
+
+// The parser's events: containers are counted to know where the watched list
+// and its elements are (the root object is level 1, the list level 2); the
+// events of an element go to a Builder, the rest are passed over.
+class Picker {
+ public:
+  using json = nlohmann::json;
+
+  Picker(std::string_view key, const std::function<void()>& restart, const std::function<void(Value)>& element)
+      : key_(key), restart_(restart), element_(element) {}
+
+  bool null() {
+    return Scalar([](impl::Builder& b) { return b.null(); });
+  }
+  bool boolean(bool v) {
+    return Scalar([&](impl::Builder& b) { return b.boolean(v); });
+  }
+  bool number_integer(json::number_integer_t n) {
+    return Scalar([&](impl::Builder& b) { return b.number_integer(n); });
+  }
+  bool number_unsigned(json::number_unsigned_t n) {
+    return Scalar([&](impl::Builder& b) { return b.number_unsigned(n); });
+  }
+  bool number_float(json::number_float_t d, const std::string& s) {
+    return Scalar([&](impl::Builder& b) { return b.number_float(d, s); });
+  }
+  bool string(std::string& s) {
+    return Scalar([&](impl::Builder& b) { return b.string(s); });
+  }
+  bool binary(json::binary_t&) { return false; }
+  bool key(std::string& k) {
+    if (building_) return building_->key(k);
+    if (depth_ == 1) {
+      watched_ = k == key_;
+      if (watched_) restart_();
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(true); }
+  bool end_array() { return Close(false); }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+ private:
+  template <class F>
+  bool Scalar(F&& event) {
+    if (depth_ == 0) return false;  // the text is no object
+    if (depth_ == 1) watched_ = false;
+    if (!in_list_) return true;
+    if (!building_) building_.emplace();
+    bool ok = event(*building_);
+    if (depth_ == 2) Emit();
+    return ok;
+  }
+  bool Open(bool object) {
+    if (depth_ >= kMaxDepth) return false;
+    if (depth_ == 0 && !object) return false;
+    if (depth_ == 1) {
+      in_list_ = watched_ && !object;
+      watched_ = false;
+    }
+    ++depth_;
+    if (!in_list_ || depth_ < 3) return true;
+    if (!building_) building_.emplace();
+    return object ? building_->start_object(0) : building_->start_array(0);
+  }
+  bool Close(bool object) {
+    --depth_;
+    if (!building_) {
+      if (depth_ == 1) in_list_ = false;
+      return true;
+    }
+    bool ok = object ? building_->end_object() : building_->end_array();
+    if (depth_ == 2) Emit();
+    return ok;
+  }
+  void Emit() {
+    Value v = std::move(building_->root);
+    building_.reset();
+    element_(std::move(v));
+  }
+
+  std::string_view key_;
+  const std::function<void()>& restart_;
+  const std::function<void(Value)>& element_;
+  std::size_t depth_ = 0;  // containers open
+  bool watched_ = false;   // the last top-level key was `key_` and its value has not begun
+  bool in_list_ = false;   // inside the value of `key_`, which is a list
+  std::optional<impl::Builder> building_;
+};
+
+}  // namespace
+
+bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
+                const std::function<void(Value)>& element) {
+  Source source(next);
+  std::istream in(&source);
+  Picker picker(key, restart, element);
+  try {
+    return nlohmann::json::sax_parse(in, &picker, nlohmann::json::input_format_t::json, true, false) &&
+           !source.nul_seen();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace ob::jsons

@@ -1,0 +1,30 @@
+// Reading one list out of a large JSON answer as the answer arrives, holding
+// only one element of it at a time.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "util/jsons/jsons.h"
+
+namespace ob::jsons {
+
+// Hands over the next piece of a text (replacing the piece's content);
+// false at the end of the text.
+using PieceSource = std::function<bool(std::string& piece)>;
+
+// Reads a JSON text from `next` with the rules of JsonObj::Load (repairs
+// included), after trimming white space at both ends as the handlers do, and
+// hands every element of the list under the top-level key `key` to
+// `element`, in order, each as a value of its own. Every time `key` occurs at
+// the top level, `restart` is called first, so that a repeated key replaces
+// what an earlier one gave (the last one wins; a key whose value is not a
+// list gives no elements).
+// Returns true only when the whole text is one JSON object. Otherwise (empty
+// text, another kind of value, invalid or truncated JSON, nesting deeper than
+// kMaxDepth) the elements handed out so far are to be dropped.
+[[nodiscard]] bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
+                              const std::function<void(Value)>& element);
+
+}  // namespace ob::jsons
