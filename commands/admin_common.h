@@ -1,10 +1,8 @@
-// What the administrator commands share: the upstream service name from
-// OB_SERVICE_NAME, sent as "X-Auth-Service", and the request they all send.
+// What the administrator commands share: the upstream service they work on,
+// named by OB_SERVICE_NAME and sent as "X-Auth-Service".
 #pragma once
 
 #include <expected>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "client/failure.h"
@@ -15,12 +13,7 @@ namespace ob {
 // OB_SERVICE_NAME, or the command error when it is empty or unset.
 [[nodiscard]] std::expected<std::string, Failure> RequireServiceName();
 
-// Sends `method` to OB_ENDPOINT + `path` with "X-Auth-Service" (read again
-// when the request is made); a failure to send is a one-element error list.
-[[nodiscard]] std::expected<std::unique_ptr<Response>, Failure> SendAsService(std::string method, std::string path,
-                                                                             std::optional<std::string> body = {});
-
-// The service endpoint from the session environment.
-std::string Endpoint();
+// The "X-Auth-Service" header, OB_SERVICE_NAME read again as the request is made.
+Headers ServiceHeader();
 
 }  // namespace ob

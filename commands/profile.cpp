@@ -8,8 +8,8 @@
 #include <ostream>
 
 #include "commands/events_cells.h"
-#include "commands/events_request.h"
-#include "commands/read_file.h"
+#include "commands/file_upload.h"
+#include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
@@ -37,18 +37,11 @@ std::string CreatedAt(const jsons::Value& registration) {
 
 }  // namespace
 
+// The file goes to the service as it lies on disk; profile validate is the
+// command that checks it.
 Result profile_create(Context& ctx) {
-  std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service profile file.")));
-  // The file goes to the service as it lies on disk; profile validate is
-  // the command that checks it.
-  auto data = ReadWholeFile(path);
-  if (!data) return std::unexpected(ErrorList({Fill(T("Parsing your profile file (%s) error"), {path})}));
-  auto resp = SendToService("POST", "/v2/access", std::move(*data));
-  if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(BodyFailure((*resp)->ReadAll()));
-  ctx.out() << T("Success") << "\n";
-  return {};
+  return SendFileUnchanged(ctx, {"/v2/access", "CommandError: You must provide service profile file.",
+                                 "Parsing your profile file (%s) error"});
 }
 
 Result profile_delete(Context& ctx) {

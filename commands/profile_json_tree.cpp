@@ -1,5 +1,6 @@
 // Reading a JSON profile text into the syntax tree, through the JSON
 // library's event interface so that repeated keys and their order survive.
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <nlohmann/json.hpp>
@@ -117,6 +118,16 @@ std::string_view WellFormed(std::string_view text, std::string& storage) {
 }  // namespace
 
 std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
+  // The parser takes a NUL byte for the end of the input and would accept a
+  // profile followed by "\0anything"; JSON has no place for one.
+  if (auto nul = text.find('\0'); nul != std::string_view::npos) {
+    const std::string_view before = text.substr(0, nul);
+    const std::size_t line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+    const std::size_t line_start = before.rfind('\n');
+    const std::size_t column = line_start == std::string_view::npos ? nul + 1 : nul - line_start;
+    return std::unexpected("json: parse error at line " + std::to_string(line) + ", column " +
+                           std::to_string(column) + ": invalid character NUL");
+  }
   std::string storage;
   std::string_view input = WellFormed(text, storage);
   TreeBuilder builder;

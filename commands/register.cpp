@@ -5,6 +5,7 @@
 
 #include "commands/admin.h"
 #include "commands/admin_common.h"
+#include "commands/service_request.h"
 #include "commands/read_file.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
@@ -19,7 +20,7 @@ Result service_register(Context& ctx) {
   auto body = ReadWholeFile(path);
   if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your registration file (%s) error"), {path})}));
 
-  auto resp = SendAsService("POST", "/v3/registration", std::move(*body));
+  auto resp = SendToService("POST", "/v3/registration", std::move(*body), ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
   std::string answer = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));

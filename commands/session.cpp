@@ -7,7 +7,7 @@
 
 #include "commands/events_cells.h"
 #include "commands/events_confirm.h"
-#include "commands/events_request.h"
+#include "commands/service_request.h"
 #include "commands/member_table.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"

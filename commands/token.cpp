@@ -2,6 +2,7 @@
 // service named by OB_SERVICE_NAME.
 #include "commands/admin.h"
 #include "commands/admin_common.h"
+#include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
 #include "util/table.h"
@@ -11,7 +12,7 @@ namespace ob {
 
 Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = SendAsService("POST", "/v3/tokens");
+  auto resp = SendToService("POST", "/v3/tokens", {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
   std::string body = (*resp)->ReadAll();
   // Only 201 means the token was created.
@@ -26,7 +27,7 @@ Result token_create(Context& ctx) {
 
 Result token_list(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = SendAsService("GET", "/v3/tokens");
+  auto resp = SendToService("GET", "/v3/tokens", {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
   std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
@@ -45,7 +46,7 @@ Result token_delete(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(CommandError(T("CommandError: You must specify token Id.")));
-  auto resp = SendAsService("DELETE", "/v3/tokens/" + id);
+  auto resp = SendToService("DELETE", "/v3/tokens/" + id, {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   ctx.out() << T("Deleted successfully") << "\n";

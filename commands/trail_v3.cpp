@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "commands/admin_common.h"
+#include "commands/service_request.h"
 #include "commands/read_file.h"
 #include "commands/trail.h"
 #include "i18n/i18n.h"
@@ -23,7 +24,7 @@ Result trail_v3_send(Context& ctx) {
   auto body = ReadWholeFile(path);
   if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your log events file (%s) error"), {path})}));
 
-  auto resp = SendAsService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body));
+  auto resp = SendToService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
   // Both resources answer 201 when the events were taken.
   if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));

@@ -9,6 +9,7 @@
 #include "client/reason.h"
 #include "client/request.h"
 #include "commands/events.h"
+#include "commands/service_request.h"
 #include "commands/transfer_output.h"
 #include "commands/transfer_range.h"
 #include "i18n/i18n.h"
@@ -20,16 +21,11 @@
 namespace ob {
 namespace {
 
-std::string Endpoint() {
-  const char* endpoint = std::getenv("OB_ENDPOINT");
-  return endpoint != nullptr ? endpoint : "";
-}
-
 // The request with the headers both commands send, in their order: "SIZE" and
 // "OUTPUT" only for a file, "SESSIONID" always. `first` goes before them.
 Request TransferRequest(std::string_view path, const std::string& output, const OutputTarget& target,
                         const std::string& session, Headers first = {}) {
-  Request req{"GET", Fill(path, {Endpoint()}), std::nullopt, std::move(first)};
+  Request req{"GET", Fill(path, {ServiceEndpoint()}), std::nullopt, std::move(first)};
   if (!target.to_stdout) {
     req.headers.emplace_back("SIZE", std::to_string(target.size));
     req.headers.emplace_back("OUTPUT", output);

@@ -9,37 +9,6 @@ import (
 	"cfob/testbed/harness"
 )
 
-// admTable lays out a boxed table the way the plugin prints one (widths in bytes).
-func admTable(headers []string, rows [][]string) string {
-	widths := make([]int, len(headers))
-	for i, h := range headers {
-		widths[i] = len(h) + 2
-	}
-	for _, r := range rows {
-		for i, c := range r {
-			if len(c)+2 > widths[i] {
-				widths[i] = len(c) + 2
-			}
-		}
-	}
-	dash := "+"
-	for _, w := range widths {
-		dash += strings.Repeat("-", w) + "+"
-	}
-	line := func(cells []string) string {
-		s := "|"
-		for i, c := range cells {
-			s += " " + c + strings.Repeat(" ", widths[i]-len(c)-1) + "|"
-		}
-		return s + "\n"
-	}
-	out := dash + "\n" + line(headers) + dash + "\n"
-	for _, r := range rows {
-		out += line(r)
-	}
-	return out + dash + "\n"
-}
-
 func adminEnv(extra ...string) map[string]string {
 	env := map[string]string{"OB_ADMIN_TOKEN": harness.AdminToken(), "OB_SERVICE_NAME": "audit-svc"}
 	for i := 0; i+1 < len(extra); i += 2 {
@@ -149,14 +118,14 @@ func TestTokens(t *testing.T) {
 	}{
 		{"create shows every member", []string{"token", "create"}, "POST", "/v3/tokens", 201,
 			`{"token":{"value":"abc","id":"t1","meta":{"b":null,"a":[1,"x"]},"n":null,"count":2500000,"ok":true},"other":1}`,
-			admTable([]string{"Name", "Value"}, [][]string{{"count", "2.5e+06"}, {"id", "t1"}, {"meta", "map[a:[1 x] b:<nil>]"}, {"n", ""}, {"ok", "true"}, {"value", "abc"}}), ""},
+			harness.BoxTable([]string{"Name", "Value"}, [][]string{{"count", "2.5e+06"}, {"id", "t1"}, {"meta", "map[a:[1 x] b:<nil>]"}, {"n", ""}, {"ok", "true"}, {"value", "abc"}}...), ""},
 		{"create without token object", []string{"token", "create"}, "POST", "/v3/tokens", 201, `{"id":"x"}`,
-			admTable([]string{"Name", "Value"}, nil), ""},
+			harness.BoxTable([]string{"Name", "Value"}), ""},
 		{"create answered 200", []string{"token", "create"}, "POST", "/v3/tokens", 200, `{"token":{}}`, "", "Failed: OK\n"},
 		{"list", []string{"token", "list"}, "GET", "/v3/tokens", 200,
 			`{"tokens":[{"id":"t1","value":"v1","x":1},{"id":"t2","value":"a-much-longer-value"},{"value":"no id"},"junk"]}`,
-			admTable([]string{"Id", "Value"}, [][]string{{"t1", "v1"}, {"t2", "a-much-longer-value"}, {"", "no id"}, {"", ""}}), ""},
-		{"list empty", []string{"token", "list"}, "GET", "/v3/tokens", 200, `{"tokens":[]}`, admTable([]string{"Id", "Value"}, nil), ""},
+			harness.BoxTable([]string{"Id", "Value"}, [][]string{{"t1", "v1"}, {"t2", "a-much-longer-value"}, {"", "no id"}, {"", ""}}...), ""},
+		{"list empty", []string{"token", "list"}, "GET", "/v3/tokens", 200, `{"tokens":[]}`, harness.BoxTable([]string{"Id", "Value"}), ""},
 		{"list unregistered status", []string{"token", "list"}, "GET", "/v3/tokens", 599, `oops`, "", "Failed: \n"},
 		{"delete", []string{"token", "delete", "tok-1", "extra"}, "DELETE", "/v3/tokens/tok-1", 200, `whatever`, "Deleted successfully\n", ""},
 		{"delete not found", []string{"token", "delete", "tok-1"}, "DELETE", "/v3/tokens/tok-1", 404, `gone`, "", "Failed: Not Found\n"},

@@ -14,37 +14,6 @@ import (
 // evServiceHost is where the host stand-in's default API endpoint leads.
 const evServiceHost = "orbalog.eu-de.corvane.example"
 
-// evTable lays out a boxed table as the plugin prints one (widths in bytes).
-func evTable(headers []string, rows ...[]string) string {
-	widths := make([]int, len(headers))
-	for i, h := range headers {
-		widths[i] = len(h) + 2
-	}
-	for _, r := range rows {
-		for i, c := range r {
-			if len(c)+2 > widths[i] {
-				widths[i] = len(c) + 2
-			}
-		}
-	}
-	dash := "+"
-	for _, w := range widths {
-		dash += strings.Repeat("-", w) + "+"
-	}
-	line := func(cells []string) string {
-		s := "|"
-		for i, c := range cells {
-			s += " " + c + strings.Repeat(" ", widths[i]-len(c)-1) + "|"
-		}
-		return s + "\n"
-	}
-	out := dash + "\n" + line(headers) + dash + "\n"
-	for _, r := range rows {
-		out += line(r)
-	}
-	return out + dash + "\n"
-}
-
 // evAllowedHeaders are the only headers these commands may send.
 var evAllowedHeaders = map[string]bool{
 	"Host": true, "Accept": true, "Accept-Encoding": true, "Content-Length": true,
@@ -147,7 +116,7 @@ func evRunDated(t *testing.T, bed *harness.Bed, c harness.Cmd, check func(res ha
 
 func TestEventsStatus(t *testing.T) {
 	statusTable := func(rows ...[]string) string {
-		return evTable([]string{"Date", "Count", "Size", "Searchable"}, rows...)
+		return harness.BoxTable([]string{"Date", "Count", "Size", "Searchable"}, rows...)
 	}
 	cases := []struct {
 		name     string
@@ -312,7 +281,7 @@ func TestEventsDelete(t *testing.T) {
 }
 
 func TestEventsOption(t *testing.T) {
-	retentionTable := func(rows ...[]string) string { return evTable([]string{"SpaceId", "retention"}, rows...) }
+	retentionTable := func(rows ...[]string) string { return harness.BoxTable([]string{"SpaceId", "retention"}, rows...) }
 	cases := []struct {
 		name         string
 		args         []string

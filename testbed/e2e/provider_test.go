@@ -33,37 +33,6 @@ func provExpect(t *testing.T, res harness.Result, out, errText string, code int)
 	}
 }
 
-// provTable lays out a boxed table the way the plugin prints one (widths in bytes).
-func provTable(headers []string, rows ...[]string) string {
-	widths := make([]int, len(headers))
-	for i, h := range headers {
-		widths[i] = len(h) + 2
-	}
-	for _, r := range rows {
-		for i, c := range r {
-			if len(c)+2 > widths[i] {
-				widths[i] = len(c) + 2
-			}
-		}
-	}
-	dash := "+"
-	for _, w := range widths {
-		dash += strings.Repeat("-", w) + "+"
-	}
-	line := func(cells []string) string {
-		s := "|"
-		for i, c := range cells {
-			s += " " + c + strings.Repeat(" ", widths[i]-len(c)-1) + "|"
-		}
-		return s + "\n"
-	}
-	out := dash + "\n" + line(headers) + dash + "\n"
-	for _, r := range rows {
-		out += line(r)
-	}
-	return out + dash + "\n"
-}
-
 // provNoRequests asserts that the service was not contacted.
 func provNoRequests(t *testing.T, bed *harness.Bed) {
 	t.Helper()
@@ -341,19 +310,19 @@ func TestProfileList(t *testing.T) {
 			`{"data":[{"id":"b2","name":"beta","request_host":"beta.example","upstream_url":"https://up/b","created_at":1500000000999},` +
 				`{"id":"a1","name":"alpha","request_host":"alpha.example","upstream_url":"https://up/a","created_at":-1500,"extra":1}],"total":2}`,
 			nil,
-			provTable(en,
+			harness.BoxTable(en,
 				[]string{"b2", "beta", "beta.example", "https://up/b", "2017-07-14 02:40:00 +0000 UTC"},
 				[]string{"a1", "alpha", "alpha.example", "https://up/a", "1969-12-31 23:59:59 +0000 UTC"})},
 		{"odd entries give empty cells",
 			`{"data":["text",{"id":7,"name":null,"created_at":"1"},{"id":"x","created_at":1e300}]}`,
 			nil,
-			provTable(en, []string{"", "", "", "", ""}, []string{"", "", "", "", ""}, []string{"x", "", "", "", ""})},
-		{"no data", `{"items":[]}`, nil, provTable(en)},
-		{"not JSON", `<html>`, nil, provTable(en)},
+			harness.BoxTable(en, []string{"", "", "", "", ""}, []string{"", "", "", "", ""}, []string{"x", "", "", "", ""})},
+		{"no data", `{"items":[]}`, nil, harness.BoxTable(en)},
+		{"not JSON", `<html>`, nil, harness.BoxTable(en)},
 		{"german headers",
 			`{"data":[{"id":"a1","name":"alpha","request_host":"h","upstream_url":"u","created_at":0}]}`,
 			map[string]string{"LANG": "de_DE.UTF-8", "TZ": "Europe/Berlin"},
-			provTable([]string{"ID", "Name", "Anforderungshost", "Upstream-URL", "Erstellt am"},
+			harness.BoxTable([]string{"ID", "Name", "Anforderungshost", "Upstream-URL", "Erstellt am"},
 				[]string{"a1", "alpha", "h", "u", "1970-01-01 01:00:00 +0100 CET"})},
 	}
 	for _, c := range cases {
@@ -380,19 +349,19 @@ func TestProfileShow(t *testing.T) {
 		{"registration",
 			`{"id":"a1","name":"alpha","request_host":"alpha.example","upstream_url":"https://up/a","created_at":1500000000999}`,
 			nil,
-			provTable([]string{"property", "value"},
+			harness.BoxTable([]string{"property", "value"},
 				[]string{"Id", "a1"}, []string{"Name", "alpha"}, []string{"Request_host", "alpha.example"},
 				[]string{"Upstream_url", "https://up/a"}, []string{"Created_at", "2017-07-14 02:40:00 +0000 UTC"})},
 		{"missing and other kinds",
 			`{"id":42,"request_host":null,"upstream_url":true}`,
 			nil,
-			provTable([]string{"property", "value"},
+			harness.BoxTable([]string{"property", "value"},
 				[]string{"Id", "42"}, []string{"Name", ""}, []string{"Request_host", ""},
 				[]string{"Upstream_url", "true"}, []string{"Created_at", ""})},
 		{"german property names",
 			`{"id":"a1","name":"alpha","request_host":"h","upstream_url":"u","created_at":0}`,
 			map[string]string{"LANG": "de_DE.UTF-8"},
-			provTable([]string{"property", "value"},
+			harness.BoxTable([]string{"property", "value"},
 				[]string{"ID", "a1"}, []string{"Name", "alpha"}, []string{"Anforderungshost", "h"},
 				[]string{"Upstream-URL", "u"}, []string{"Erstellt am", "1970-01-01 00:00:00 +0000 UTC"})},
 	}

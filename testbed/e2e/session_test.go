@@ -9,7 +9,7 @@ import (
 )
 
 func TestSessionCreate(t *testing.T) {
-	member := func(rows ...[]string) string { return evTable([]string{"Name", "Value"}, rows...) }
+	member := func(rows ...[]string) string { return harness.BoxTable([]string{"Name", "Value"}, rows...) }
 	cases := []struct {
 		name     string
 		args     []string
@@ -154,14 +154,14 @@ func TestSessionList(t *testing.T) {
 		out, err string
 		code     int
 	}{
-		{"records in order, five members each", nil, 200, two, evTable(english, rows...), "", 0},
-		{"translated headers over their cells", map[string]string{"LANG": "de_DE.UTF-8"}, 200, two, evTable(german, rows...), "", 0},
+		{"records in order, five members each", nil, 200, two, harness.BoxTable(english, rows...), "", 0},
+		{"translated headers over their cells", map[string]string{"LANG": "de_DE.UTF-8"}, 200, two, harness.BoxTable(german, rows...), "", 0},
 		{"records the service should not send", nil, 200,
 			`{"SessionStatus":["s-3",{"id":"s-4","space":7,"username":null,"create-time":{"a":1}}]}`,
-			evTable(english, []string{"", "", "", "", ""}, []string{"s-4", "", "", "", ""}), "", 0},
-		{"no sessions", nil, 200, `{"SessionStatus":[]}`, evTable(english), "", 0},
-		{"no list", nil, 200, `{"sessions":[{"id":"s-1"}]}`, evTable(english), "", 0},
-		{"not JSON", nil, 200, `none`, evTable(english), "", 0},
+			harness.BoxTable(english, []string{"", "", "", "", ""}, []string{"s-4", "", "", "", ""}), "", 0},
+		{"no sessions", nil, 200, `{"SessionStatus":[]}`, harness.BoxTable(english), "", 0},
+		{"no list", nil, 200, `{"sessions":[{"id":"s-1"}]}`, harness.BoxTable(english), "", 0},
+		{"not JSON", nil, 200, `none`, harness.BoxTable(english), "", 0},
 		{"server error", nil, 500, two, "", "Failed: Internal Server Error\n", 1},
 	}
 	for _, c := range cases {
@@ -192,9 +192,9 @@ func TestSessionShow(t *testing.T) {
 		out, err string
 		code     int
 	}{
-		{"every member", nil, 200, answer, evTable([]string{"Name", "Value"}, rows...), "", 0},
-		{"translated headers", map[string]string{"LANG": "de_DE.UTF-8"}, 200, answer, evTable([]string{"Name", "Wert"}, rows...), "", 0},
-		{"empty answer", nil, 200, ``, evTable([]string{"Name", "Value"}), "", 0},
+		{"every member", nil, 200, answer, harness.BoxTable([]string{"Name", "Value"}, rows...), "", 0},
+		{"translated headers", map[string]string{"LANG": "de_DE.UTF-8"}, 200, answer, harness.BoxTable([]string{"Name", "Wert"}, rows...), "", 0},
+		{"empty answer", nil, 200, ``, harness.BoxTable([]string{"Name", "Value"}), "", 0},
 		{"unknown session", nil, 404, `{"error":"no such session"}`, "", "Failed: Not Found\n", 1},
 		{"unknown session, German", map[string]string{"LANG": "de_DE.UTF-8"}, 404, ``, "", "Fehlgeschlagen: Not Found\n", 1},
 	}

@@ -1,5 +1,5 @@
-// What the event and session handlers share for talking to the service:
-// sending one request to the service endpoint and reading a JSON answer.
+// What the handlers share for talking to the service: the service endpoint,
+// sending one request to it and reading a JSON answer.
 #pragma once
 
 #include <expected>
@@ -14,11 +14,16 @@
 
 namespace ob {
 
-// Sends `method` to OB_ENDPOINT + `path` (an identifier in it stays as typed).
-// A request that cannot be made or sent is a one-element error list.
+// OB_ENDPOINT, as the login check set it.
+std::string ServiceEndpoint();
+
+// Sends `method` to OB_ENDPOINT + `path` (an identifier in it stays as typed)
+// with the handler's own headers. A request that cannot be made or sent is a
+// one-element error list.
 [[nodiscard]] std::expected<std::unique_ptr<Response>, Failure> SendToService(std::string method,
                                                                              std::string path,
-                                                                             std::optional<std::string> body = {});
+                                                                             std::optional<std::string> body = {},
+                                                                             Headers headers = {});
 
 // The answer's body trimmed and read as a JSON object; anything else
 // (empty, not JSON, another kind of value) gives an empty object.

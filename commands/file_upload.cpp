@@ -1,0 +1,25 @@
+#include "commands/file_upload.h"
+
+#include <ostream>
+
+#include "commands/read_file.h"
+#include "commands/service_request.h"
+#include "i18n/i18n.h"
+#include "util/format.h"
+
+namespace ob {
+
+Result SendFileUnchanged(Context& ctx, const FileUpload& upload) {
+  std::string path = ctx.String("file");
+  if (path.empty()) return std::unexpected(CommandError(T(upload.missing_flag)));
+  // The reason a file cannot be read is not shown, only its path.
+  auto data = ReadWholeFile(path);
+  if (!data) return std::unexpected(ErrorList({Fill(T(upload.unreadable), {path})}));
+  auto resp = SendToService("POST", std::string(upload.resource), std::move(*data));
+  if (!resp) return std::unexpected(resp.error());
+  if ((*resp)->Status() != 200) return std::unexpected(BodyFailure((*resp)->ReadAll()));
+  ctx.out() << T("Success") << "\n";
+  return {};
+}
+
+}  // namespace ob
