@@ -83,6 +83,9 @@ class TreeBuilder : public nlohmann::json_sax<json> {
     return true;
   }
   bool Close() {
+    // The spare room of the grown vectors would last as long as the tree.
+    open_.back()->items.shrink_to_fit();
+    open_.back()->members.shrink_to_fit();
     open_.pop_back();
     return true;
   }

@@ -1,31 +1,130 @@
-// Reading a YAML profile text into the syntax tree, from the YAML library's
-// parse events (its node tree would double the time and memory of a large
-// profile).
-#include <exception>
-#include <istream>
-#include <map>
-#include <streambuf>
+// Reading a YAML profile text into the syntax tree, from libyaml's parse
+// events. libyaml rather than yaml-cpp: yaml-cpp's scanner alone took four
+// fifths of the time to validate a 10 MB profile (0.8 of 1 s), libyaml reads
+// the same text in under 0.2 s.
+#include <yaml.h>
+
+#include <cstdint>
+#include <new>
 #include <string>
-#include <yaml-cpp/depthguard.h>
-#include <yaml-cpp/eventhandler.h>
-#include <yaml-cpp/exceptions.h>
-#include <yaml-cpp/mark.h>
-#include <yaml-cpp/parser.h>
+#include <unordered_map>
+#include <vector>
 
 #include "commands/profile_tree.h"
+#include "util/jsons/utf8.h"
 
 namespace ob::profile {
 
 namespace {
 
-// Reads a text in place, without copying it into a string stream.
-class ViewBuf : public std::streambuf {
- public:
-  explicit ViewBuf(std::string_view s) {
-    char* p = const_cast<char*>(s.data());
-    setg(p, p, p + s.size());
+// Deepest nesting accepted: a node written inside 498 collections, the
+// root counting as one (an empty value that is not written at all is not
+// counted). A profile needs a handful of levels, and the tree is built,
+// copied and freed recursively.
+constexpr std::size_t kMaxDepth = 499;
+
+void AppendUtf8(std::string& out, std::uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
   }
-};
+}
+
+// A UTF-16 or UTF-32 text (`unit` bytes per code unit) in UTF-8, a lone
+// surrogate, a value beyond U+10FFFF or a trailing partial unit read as
+// U+FFFD.
+std::string FromWide(std::string_view text, std::size_t unit, bool big_endian) {
+  auto at = [&](std::size_t i) -> std::uint32_t {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < unit; ++k) {
+      std::uint32_t b = static_cast<unsigned char>(text[i + (big_endian ? k : unit - 1 - k)]);
+      v = v << 8 | b;
+    }
+    return v;
+  };
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  for (; i + unit <= text.size(); i += unit) {
+    std::uint32_t c = at(i);
+    if (unit == 2 && c >= 0xD800 && c <= 0xDBFF && i + 4 <= text.size()) {
+      std::uint32_t low = at(i + 2);
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        i += 2;
+        continue;
+      }
+    }
+    bool valid = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
+    AppendUtf8(out, valid ? c : 0xFFFD);
+  }
+  if (i < text.size()) AppendUtf8(out, 0xFFFD);
+  return out;
+}
+
+// The text as well-formed UTF-8 for the parser, which refuses anything else:
+// UTF-16 and UTF-32 (told by their byte order mark, or by the zero bytes
+// around a first ASCII character) are converted, and every byte that does not
+// belong to a well-formed UTF-8 sequence becomes U+FFFD. The input itself when
+// it is well-formed UTF-8 already.
+std::string_view Utf8Text(std::string_view text, std::string& storage) {
+  auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
+  auto zero = [&](std::size_t i) { return i < text.size() && text[i] == '\0'; };
+  auto nonzero = [&](std::size_t i) { return i < text.size() && text[i] != '\0'; };
+  using namespace std::string_view_literals;
+  if (starts("\0\0\xFE\xFF"sv) || (zero(0) && zero(1) && zero(2) && nonzero(3))) {
+    storage = FromWide(text.substr(starts("\0\0\xFE\xFF"sv) ? 4 : 0), 4, true);
+    return storage;
+  }
+  if (starts("\xFF\xFE\0\0"sv) || (nonzero(0) && zero(1) && zero(2) && zero(3))) {
+    storage = FromWide(text.substr(starts("\xFF\xFE\0\0"sv) ? 4 : 0), 4, false);
+    return storage;
+  }
+  if (starts("\xFE\xFF"sv) || (zero(0) && nonzero(1))) {
+    storage = FromWide(text.substr(starts("\xFE\xFF"sv) ? 2 : 0), 2, true);
+    return storage;
+  }
+  if (starts("\xFF\xFE"sv) || (nonzero(0) && zero(1))) {
+    storage = FromWide(text.substr(starts("\xFF\xFE"sv) ? 2 : 0), 2, false);
+    return storage;
+  }
+  std::size_t i = 0;
+  while (i < text.size()) {
+    // Most of a profile is ASCII.
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t n = jsons::Utf8SequenceLength(text, i);
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == text.size()) return text;
+  storage.reserve(text.size() + 64);
+  storage.assign(text.substr(0, i));
+  while (i < text.size()) {
+    std::size_t n = jsons::Utf8SequenceLength(text, i);
+    if (n == 0) {
+      storage += jsons::kReplacement;
+      ++i;
+    } else {
+      storage.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return storage;
+}
 
 // Nodes plus text bytes: the measure of what an alias copies.
 std::size_t Units(const DocNode& n) {
@@ -35,7 +134,32 @@ std::size_t Units(const DocNode& n) {
   return u;
 }
 
-class TreeBuilder : public YAML::EventHandler {
+std::string At(std::size_t line, std::size_t column) {
+  return "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ": ";
+}
+std::string At(const yaml_mark_t& m) { return At(m.line, m.column); }
+
+// The place of a byte, counted as the parser counts: lines end at LF, CR or
+// CR LF; columns count characters.
+std::string AtOffset(std::string_view text, std::size_t offset) {
+  std::size_t line = 0, column = 0;
+  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++line;
+      column = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return At(line, column);
+}
+
+// Builds the tree from the events of the first document. The events go on
+// after the tree itself has an error (an alias that is refused), so that a
+// syntax error further on is the one reported, as the reader of the whole
+// document sees it first.
+class TreeBuilder {
  public:
   // Aliases let a small text name the same subtree again and again; what
   // they copy is capped at twice the text's size (plus a margin), far more
@@ -44,63 +168,131 @@ class TreeBuilder : public YAML::EventHandler {
   explicit TreeBuilder(std::size_t text_size) : alias_budget_(2 * text_size + 65536) {}
 
   DocNode root;
-  std::string error;
+  std::string error;  // about the tree, once the whole document has been read
 
-  void OnDocumentStart(const YAML::Mark&) override {}
-  void OnDocumentEnd() override {}
-  void OnNull(const YAML::Mark& m, YAML::anchor_t a) override {
-    if (error.empty()) Complete(DocNode{.line = m.line + 1}, a);
-  }
-  void OnScalar(const YAML::Mark& m, const std::string&, YAML::anchor_t a, const std::string& value) override {
-    if (error.empty()) Complete(DocNode{.kind = DocNode::Kind::Text, .text = value, .line = m.line + 1}, a);
-  }
-  void OnAlias(const YAML::Mark& m, YAML::anchor_t a) override {
-    if (!error.empty()) return;
-    auto it = anchors_.find(a);
-    if (it == anchors_.end()) {
-      // An alias inside the very node its anchor names.
-      error = "yaml: line " + std::to_string(m.line + 1) + ": an alias refers to a node that encloses it";
-      return;
+  // False with `fatal` set when reading must stop.
+  bool Take(const yaml_event_t& e) {
+    const yaml_mark_t& m = e.start_mark;
+    const int line = static_cast<int>(m.line) + 1;
+    switch (e.type) {
+      case YAML_SCALAR_EVENT: {
+        const auto& s = e.data.scalar;
+        const bool unwritten = s.length == 0 && s.anchor == nullptr && s.tag == nullptr && s.plain_implicit &&
+                               e.start_mark.index == e.end_mark.index;
+        if (!unwritten && !Deep(m)) return false;
+        std::size_t anchor = Register(s.anchor);
+        if (!error.empty()) return true;
+        std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
+        // An untagged plain scalar that spells null, or an empty node.
+        if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
+            (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
+          Complete(DocNode{.line = line}, anchor);
+        } else {
+          Complete(DocNode{.kind = DocNode::Kind::Text, .text = std::string(value), .line = line}, anchor);
+        }
+        return true;
+      }
+      case YAML_ALIAS_EVENT: {
+        if (!Deep(m)) return false;
+        std::string_view name(reinterpret_cast<const char*>(e.data.alias.anchor));
+        auto named = names_.find(std::string(name));
+        if (named == names_.end()) {
+          fatal = At(m) + "the referenced anchor is not defined";
+          return false;
+        }
+        if (!error.empty()) return true;
+        const Anchored& a = anchored_[named->second];
+        if (!a.complete) {
+          error = "yaml: line " + std::to_string(line) + ": an alias refers to a node that encloses it";
+        } else if (a.units > alias_budget_) {
+          error = "yaml: line " + std::to_string(line) + ": aliases expand the document too much";
+        } else {
+          alias_budget_ -= a.units;
+          DocNode copy = a.node;
+          copy.line = line;
+          Complete(std::move(copy), 0);
+        }
+        return true;
+      }
+      case YAML_SEQUENCE_START_EVENT:
+      case YAML_MAPPING_START_EVENT: {
+        if (!Deep(m)) return false;
+        const bool list = e.type == YAML_SEQUENCE_START_EVENT;
+        std::size_t anchor = Register(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+        ++depth_;
+        if (!error.empty()) return true;
+        open_.push_back(Frame{DocNode{.kind = list ? DocNode::Kind::List : DocNode::Kind::Map, .line = line}, anchor});
+        return true;
+      }
+      case YAML_SEQUENCE_END_EVENT:
+      case YAML_MAPPING_END_EVENT:
+        --depth_;
+        if (error.empty() && !open_.empty()) {
+          Frame f = std::move(open_.back());
+          open_.pop_back();
+          // The spare room of the grown vectors would last as long as the
+          // tree: about an eighth of its memory.
+          f.node.items.shrink_to_fit();
+          f.node.members.shrink_to_fit();
+          Complete(std::move(f.node), f.anchor);
+        }
+        return true;
+      // Only the first document counts, but what follows it must be the
+      // start of another: text that the end of the root node left over
+      // ("  a: 1\nb: 2") is an error, not silently dropped.
+      case YAML_DOCUMENT_END_EVENT:
+        ended_ = true;
+        return true;
+      case YAML_DOCUMENT_START_EVENT:
+        done = ended_;
+        return true;
+      case YAML_STREAM_END_EVENT:
+        done = true;
+        return true;
+      default:
+        return true;
     }
-    if (it->second.units > alias_budget_) {
-      error = "yaml: line " + std::to_string(m.line + 1) + ": aliases expand the document too much";
-      return;
-    }
-    alias_budget_ -= it->second.units;
-    DocNode copy = it->second.node;
-    copy.line = m.line + 1;
-    Complete(std::move(copy), 0);
   }
-  void OnSequenceStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
-    if (error.empty()) open_.push_back(Frame{DocNode{.kind = DocNode::Kind::List, .line = m.line + 1}, a});
-  }
-  void OnSequenceEnd() override { Close(); }
-  void OnMapStart(const YAML::Mark& m, const std::string&, YAML::anchor_t a, YAML::EmitterStyle::value) override {
-    if (error.empty()) open_.push_back(Frame{DocNode{.kind = DocNode::Kind::Map, .line = m.line + 1}, a});
-  }
-  void OnMapEnd() override { Close(); }
+
+  bool done = false;
+  std::string fatal;  // a reading error, after "yaml: "
 
  private:
   struct Frame {
     DocNode node;
-    YAML::anchor_t anchor = 0;
+    std::size_t anchor = 0;  // index into anchored_ plus one, 0 for none
     bool have_key = false;
     std::string key;  // empty for a key that is not a scalar: it matches no member
   };
   struct Anchored {
     DocNode node;
     std::size_t units = 0;
+    bool complete = false;
   };
 
-  void Close() {
-    if (!error.empty() || open_.empty()) return;
-    Frame f = std::move(open_.back());
-    open_.pop_back();
-    Complete(std::move(f.node), f.anchor);
+  bool Deep(const yaml_mark_t& m) {
+    if (depth_ + 1 <= kMaxDepth) return true;
+    fatal = At(m) + "the document nests too deeply";
+    return false;
   }
 
-  void Complete(DocNode n, YAML::anchor_t anchor) {
-    if (anchor != 0) anchors_[anchor] = Anchored{n, Units(n)};
+  // An anchor names the node from where it stands: an alias inside that
+  // node finds it incomplete, and a later anchor of the same name takes the
+  // name over for the aliases after it.
+  std::size_t Register(const yaml_char_t* anchor) {
+    if (anchor == nullptr) return 0;
+    anchored_.emplace_back();
+    names_[reinterpret_cast<const char*>(anchor)] = anchored_.size() - 1;
+    return anchored_.size();
+  }
+
+  void Complete(DocNode n, std::size_t anchor) {
+    if (anchor != 0) {
+      Anchored& a = anchored_[anchor - 1];
+      a.units = Units(n);
+      a.node = n;
+      a.complete = true;
+    }
     if (open_.empty()) {
       root = std::move(n);
       return;
@@ -112,38 +304,74 @@ class TreeBuilder : public YAML::EventHandler {
       top.key = n.kind == DocNode::Kind::Text ? std::move(n.text) : std::string();
       top.have_key = true;
     } else {
-      top.node.members.emplace_back(std::move(top.key), std::move(n));
+      top.node.members.push_back(DocMember{std::move(top.key), std::move(n)});
       top.key.clear();
       top.have_key = false;
     }
   }
 
   std::vector<Frame> open_;
-  std::map<YAML::anchor_t, Anchored> anchors_;
+  std::size_t depth_ = 0;  // collections open, also after an error
+  bool ended_ = false;     // the first document has ended
+  std::unordered_map<std::string, std::size_t> names_;
+  std::vector<Anchored> anchored_;
   std::size_t alias_budget_;
+};
+
+// The parser, freed on every path.
+struct Parser {
+  yaml_parser_t p;
+  bool ok;
+  Parser() : ok(yaml_parser_initialize(&p) != 0) {}
+  ~Parser() {
+    if (ok) yaml_parser_delete(&p);
+  }
+  Parser(const Parser&) = delete;
+  Parser& operator=(const Parser&) = delete;
+};
+
+// One event, freed on every path.
+struct Event {
+  yaml_event_t e;
+  bool filled = false;
+  Event() = default;
+  ~Event() {
+    if (filled) yaml_event_delete(&e);
+  }
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
 };
 
 }  // namespace
 
-std::expected<DocNode, std::string> ParseYamlTree(std::string_view text) {
-  ViewBuf buf(text);
-  std::istream in(&buf);
+std::expected<DocNode, std::string> ParseYamlTree(std::string_view text) try {
+  std::string storage;
+  std::string_view input = Utf8Text(text, storage);
+  Parser parser;
+  if (!parser.ok) return std::unexpected(std::string("yaml: out of memory"));
+  // No encoding is set: the parser then skips a byte order mark.
+  yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(input.data()), input.size());
   TreeBuilder builder(text.size());
-  try {
-    YAML::Parser parser(in);
-    parser.HandleNextDocument(builder);
-  } catch (const YAML::Exception& e) {
-    // The library's text for too deep a nesting does not say so.
-    bool deep = dynamic_cast<const YAML::DeepRecursion*>(&e) != nullptr;
-    std::string msg = deep ? "the document nests too deeply" : e.msg;
-    if (e.mark.is_null()) return std::unexpected("yaml: " + msg);
-    return std::unexpected("yaml: line " + std::to_string(e.mark.line + 1) + ", column " +
-                           std::to_string(e.mark.column + 1) + ": " + msg);
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string("yaml: ") + e.what());
+  while (!builder.done) {
+    Event event;
+    if (!yaml_parser_parse(&parser.p, &event.e)) {
+      const yaml_parser_t& p = parser.p;
+      if (p.error == YAML_MEMORY_ERROR) return std::unexpected(std::string("yaml: out of memory"));
+      std::string problem = p.problem != nullptr ? p.problem : "the text could not be read";
+      if (p.error == YAML_READER_ERROR) return std::unexpected("yaml: " + AtOffset(input, p.problem_offset) + problem);
+      // "while scanning a quoted scalar" and the like: where the construct
+      // that the problem breaks began, often far above the problem itself.
+      if (p.context != nullptr)
+        problem += std::string(" (") + p.context + " from line " + std::to_string(p.context_mark.line + 1) + ")";
+      return std::unexpected("yaml: " + At(p.problem_mark) + problem);
+    }
+    event.filled = true;
+    if (!builder.Take(event.e)) return std::unexpected("yaml: " + builder.fatal);
   }
   if (!builder.error.empty()) return std::unexpected(builder.error);
   return std::move(builder.root);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(std::string("yaml: out of memory"));
 }
 
 }  // namespace ob::profile

@@ -198,11 +198,31 @@ TEST(ProfileRead, Errors) {
       {"yaml list as text", true, "service_name:\n  - a\n",
        R"(yaml: line 2: "service_name" must be a scalar, not a sequence)"},
       {"yaml root", true, "- a\n", "yaml: line 1: the profile must be a mapping, not a sequence"},
-      {"yaml syntax", true, "endpoints: [a\n", "yaml: line 2, column 1: end of sequence flow not found"},
+      {"yaml syntax", true, "endpoints: [a\n",
+       "yaml: line 2, column 1: did not find expected ',' or ']' (while parsing a flow sequence from line 1)"},
+      {"yaml quote not closed before the end", true, "deploy_region: eu-de\nservice_name: 'svc\n\n",
+       "yaml: line 4, column 1: found unexpected end of stream (while scanning a quoted scalar from line 2)"},
+      {"yaml text left after the profile", true, "  service_name: s\nspace_name: x\n",
+       "yaml: line 2, column 1: did not find expected <document start>"},
+      {"yaml control character", true, "org_name: o\nservice_name: a\x1b\n",
+       "yaml: line 2, column 16: control characters are not allowed"},
+      {"yaml unknown anchor", true, "service_name: *s\n",
+       "yaml: line 1, column 15: the referenced anchor is not defined"},
+      {"yaml alias inside its own anchor", true, "endpoints: &e [*e]\n",
+       "yaml: line 1: an alias refers to a node that encloses it"},
+      {"yaml alias copies its node, the line is where the value is written", true,
+       "limits: &r {second: x}\nendpoints:\n  - rate_limit: *r\n",
+       R"(yaml: line 1: "endpoints[0].rate_limit.second" must be a whole number from 0 to 4294967295, not "x")"},
+      {"yaml alias of a scalar, at the alias's line", true, "limit: &r x\nendpoints:\n  - rate_limit: {hour: *r}\n",
+       R"(yaml: line 3: "endpoints[0].rate_limit.hour" must be a whole number from 0 to 4294967295, not "x")"},
       {"json nesting", false, R"({"x":)" + std::string(5000, '[') + std::string(5000, ']') + "}",
        "json: the document nests deeper than 1000 levels"},
+      // A node inside 498 collections is the deepest read; the profile
+      // mapping is the first of them.
       {"yaml nesting", true, "x: " + std::string(5000, '[') + std::string(5000, ']') + "\n",
-       "yaml: line 1, column 10004: the document nests too deeply"},
+       "yaml: line 1, column 502: the document nests too deeply"},
+      {"yaml nesting, one level too deep", true, "x: " + std::string(498, '[') + "a" + std::string(498, ']') + "\n",
+       "yaml: line 1, column 502: the document nests too deeply"},
       {"yaml alias bomb", true,
        "a: &a [x, x, x, x, x, x, x, x]\n"
        "b: &b [*a, *a, *a, *a, *a, *a, *a, *a]\n"
@@ -253,6 +273,53 @@ TEST(ProfileRead, KeysAndScalars) {
     ASSERT_TRUE(e.has_value()) << e.error();
     EXPECT_EQ(Validate(*e).size(), 7u);
   }
+
+  // The deepest nesting read: a scalar inside 498 collections.
+  auto deep = ReadYaml("x: " + std::string(497, '[') + "a" + std::string(497, ']') + "\n");
+  EXPECT_TRUE(deep.has_value()) << deep.error();
+}
+
+// `text` in UTF-16 or UTF-32, with or without a byte order mark.
+std::string Encode(std::u32string_view text, int unit, bool big_endian, bool bom) {
+  std::string out;
+  auto put = [&](char32_t c) {
+    for (int k = 0; k < unit; ++k) {
+      int shift = 8 * (big_endian ? unit - 1 - k : k);
+      out += static_cast<char>((c >> shift) & 0xFF);
+    }
+  };
+  if (bom) put(0xFEFF);
+  for (char32_t c : text) {
+    if (unit == 2 && c > 0xFFFF) {
+      put(0xD800 + ((c - 0x10000) >> 10));
+      put(0xDC00 + ((c - 0x10000) & 0x3FF));
+    } else {
+      put(c);
+    }
+  }
+  return out;
+}
+
+TEST(ProfileRead, YamlEncodings) {
+  const std::u32string text = U"service_name: caf\u00e9\nspace_name: \U0001F600\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } const kCases[] = {
+      {"UTF-8 with byte order mark", "\xEF\xBB\xBFservice_name: caf\xC3\xA9\nspace_name: \xF0\x9F\x98\x80\n"},
+      {"UTF-16LE", Encode(text, 2, false, true)},
+      {"UTF-16BE", Encode(text, 2, true, true)},
+      {"UTF-16LE without mark", Encode(text, 2, false, false)},
+      {"UTF-32LE", Encode(text, 4, false, true)},
+      {"UTF-32BE without mark", Encode(text, 4, true, false)},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    auto p = ReadYaml(c.bytes);
+    ASSERT_TRUE(p.has_value()) << p.error();
+    EXPECT_EQ(p->Service_name, "caf\xC3\xA9");
+    EXPECT_EQ(p->Space_name, "\xF0\x9F\x98\x80");
+  }
 }
 
 TEST(ProfileWrite, YamlToJson) {
@@ -275,7 +342,7 @@ TEST(ProfileWrite, YamlToJson) {
   // Bytes that are not UTF-8 become U+FFFD, one per byte.
   auto bad = ReadYaml("service_name: \"a\xff\xe2\x82z\"\n");
   ASSERT_TRUE(bad.has_value()) << bad.error();
-  EXPECT_EQ(WriteJson(*bad), "{\n    \"service_name\": \"a\\ufffd\\ufffd\\ufffdz\"\n}");
+  EXPECT_EQ(WriteJson(*bad), "{\n    \"service_name\": \"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\"\n}");
 }
 
 }  // namespace
