@@ -1,0 +1,45 @@
+// The writers against the reader: what Dump writes reads back to the same
+// document, String writes the same document indented, and both are JSON
+// that an independent reader accepts.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "util/jsons/jsons.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using ob::jsons::JsonObj;
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  JsonObj doc = JsonObj::Empty();
+  if (!doc.Load(text).empty()) return 0;
+
+  const std::string dump = doc.Dump();
+  Check(!dump.empty(), "Dump of a loaded document is empty");
+  Check(nlohmann::json::accept(dump), "Dump wrote text that is not JSON");
+  JsonObj again = JsonObj::Empty();
+  Check(again.Load(dump).empty(), "Load refuses what Dump wrote");
+  Check(again.Dump() == dump, "Dump(Load(Dump(x))) differs from Dump(x)");
+
+  const std::string indented = doc.String();
+  Check(nlohmann::json::accept(indented), "String wrote text that is not JSON");
+  JsonObj from_indented = JsonObj::Empty();
+  Check(from_indented.Load(indented).empty(), "Load refuses what String wrote");
+  Check(from_indented.Dump() == dump, "String and Dump hold different documents");
+  return 0;
+}

@@ -1,0 +1,37 @@
+// Locale selection: LANG set to the input (up to its first NUL), or LANG
+// empty and the input as the configured locale. The choice is always one of
+// the supported locales, and binding it translates.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "i18n/i18n.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+  std::string chosen;
+  // putenv with one buffer: setenv keeps every value it was ever given, which
+  // over millions of runs looks like a leak of the target.
+  static std::string lang;
+  lang = "LANG=";
+  if (data[0] & 1) {
+    lang += text.c_str();  // up to the first NUL, as the environment holds it
+    putenv(lang.data());
+    chosen = ob::i18n::getSupportedLocale();
+  } else {
+    putenv(lang.data());
+    chosen = ob::i18n::getSupportedLocale(text);
+  }
+  const auto& all = ob::i18n::SUPPORTED_LOCALES;
+  if (std::find(all.begin(), all.end(), chosen) == all.end()) {
+    fprintf(stderr, "property failed: unsupported locale chosen: %s\n", chosen.c_str());
+    std::abort();
+  }
+  ob::i18n::Bind(chosen);
+  (void)ob::T("Failed: %s");
+  return 0;
+}

@@ -1,0 +1,33 @@
+// What both profile targets check once a reader accepted a profile: the
+// validator runs, and the JSON form it writes reads back to the same document.
+#pragma once
+
+#include <cstdio>
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+
+#include "commands/profile_doc.h"
+
+namespace ob::fuzz {
+
+inline void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+inline void CheckProfile(const profile::Profile& p) {
+  (void)profile::Validate(p);
+  const std::string json = profile::WriteJson(p);
+  Check(nlohmann::json::accept(json), "the JSON form is not JSON");
+  auto back = profile::ReadJson(json);
+  Check(back.has_value(), "the JSON form does not read back");
+  // Bytes that are not UTF-8 are written as the escape "\ufffd" and read
+  // back as that character, so the texts may differ; the documents may not.
+  const std::string again = profile::WriteJson(*back);
+  Check(nlohmann::json::parse(again, nullptr, false) == nlohmann::json::parse(json, nullptr, false),
+        "the JSON form changes when read back");
+}
+
+}  // namespace ob::fuzz

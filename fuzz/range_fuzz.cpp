@@ -1,0 +1,64 @@
+// The download's "Content-Range" header: its total is stated exactly when the
+// text after the first "/" (up to a second "/") is an optional sign and
+// decimal digits that fit 64 bits; and DisplayTotal never overflows.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "commands/transfer_range.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+// An independent reading of the total, with a wide accumulator.
+ob::RangeTotal Reference(std::string_view header) {
+  auto slash = header.find('/');
+  if (slash == std::string_view::npos) return {};
+  std::string_view t = header.substr(slash + 1);
+  t = t.substr(0, t.find('/'));
+  const ob::RangeTotal invalid{ob::RangeTotal::Kind::kInvalid, 0};
+  bool negative = false;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    negative = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  if (t.empty()) return invalid;
+  __int128 v = 0;
+  for (char c : t) {
+    if (c < '0' || c > '9') return invalid;
+    v = v * 10 + (c - '0');
+    if (v > (static_cast<__int128>(INT64_MAX) + 1)) return invalid;
+  }
+  if (negative) v = -v;
+  if (v > INT64_MAX || v < INT64_MIN) return invalid;
+  return {ob::RangeTotal::Kind::kStated, static_cast<std::int64_t>(v)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view header(reinterpret_cast<const char*>(data), size);
+  const ob::RangeTotal got = ob::ParseRangeTotal(header);
+  const ob::RangeTotal want = Reference(header);
+  Check(got.kind == want.kind, "the kind of the total differs");
+  Check(got.kind != ob::RangeTotal::Kind::kStated || got.total == want.total,
+        "the stated total differs");
+
+  if (size >= 16) {
+    std::int64_t total = 0, existing = 0;
+    std::memcpy(&total, data, 8);
+    std::memcpy(&existing, data + 8, 8);
+    const std::int64_t shown = ob::DisplayTotal(total, existing);
+    Check(shown <= total || existing < 0, "more shown than the total");
+  }
+  return 0;
+}

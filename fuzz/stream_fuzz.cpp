@@ -1,0 +1,60 @@
+// The list streamed out of a large answer against the whole-text reader: the
+// first byte sets the size of the pieces the text arrives in, the rest is the
+// answer. StreamList succeeds exactly when JsonObj::Load reads the trimmed
+// text as an object, and hands out the elements Load finds under the key.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "util/jsons/jsons.h"
+#include "util/jsons/stream.h"
+
+namespace {
+
+void Check(bool ok, const char* what) {
+  if (!ok) {
+    fprintf(stderr, "property failed: %s\n", what);
+    std::abort();
+  }
+}
+
+std::string_view Trimmed(std::string_view s) {
+  constexpr std::string_view kSpace = " \t\n\r\v\f";
+  const auto first = s.find_first_not_of(kSpace);
+  if (first == std::string_view::npos) return {};
+  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace ob::jsons;
+  if (size == 0) return 0;
+  const std::size_t piece_size = 1 + data[0] % 16;
+  const std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  std::size_t at = 0;
+  PieceSource next = [&](std::string& piece) {
+    if (at >= text.size()) return false;
+    piece.assign(text.substr(at, piece_size));
+    at += piece.size();
+    return true;
+  };
+  std::vector<std::string> got;
+  const bool ok = StreamList(next, "L", [&] { got.clear(); }, [&](Value v) { got.push_back(DumpValue(v)); });
+
+  const std::string_view whole = Trimmed(text);
+  JsonObj doc = JsonObj::Empty();
+  const bool want_ok = !whole.empty() && whole != "null" && doc.Load(whole).empty();
+  Check(ok == want_ok, ok ? "StreamList took a text that Load refuses"
+                          : "StreamList refused a text that Load takes");
+  if (!ok) return 0;
+  std::vector<std::string> want;
+  for (const Value& v : doc.GetSlice("L")) want.push_back(DumpValue(v));
+  Check(got == want, "StreamList handed out other elements than Load finds");
+  return 0;
+}
