@@ -94,30 +94,6 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   std::string key_;
 };
 
-// The text with every byte that does not belong to a well-formed UTF-8
-// sequence replaced by U+FFFD; the input itself when it is well-formed.
-std::string_view WellFormed(std::string_view text, std::string& storage) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    std::size_t n = jsons::Utf8SequenceLength(text, i);
-    if (n == 0) break;
-    i += n;
-  }
-  if (i == text.size()) return text;
-  storage.assign(text.substr(0, i));
-  while (i < text.size()) {
-    std::size_t n = jsons::Utf8SequenceLength(text, i);
-    if (n == 0) {
-      storage += jsons::kReplacement;
-      ++i;
-    } else {
-      storage.append(text.substr(i, n));
-      i += n;
-    }
-  }
-  return storage;
-}
-
 }  // namespace
 
 std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
@@ -132,7 +108,7 @@ std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
                            std::to_string(column) + ": invalid character NUL");
   }
   std::string storage;
-  std::string_view input = WellFormed(text, storage);
+  std::string_view input = jsons::ReplaceInvalidUtf8(text, storage);
   TreeBuilder builder;
   try {
     bool ok = json::sax_parse(input.begin(), input.end(), &builder, json::input_format_t::json, true, false);

@@ -99,31 +99,7 @@ std::string_view Utf8Text(std::string_view text, std::string& storage) {
     storage = FromWide(text.substr(starts("\xFF\xFE"sv) ? 2 : 0), 2, false);
     return storage;
   }
-  std::size_t i = 0;
-  while (i < text.size()) {
-    // Most of a profile is ASCII.
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t n = jsons::Utf8SequenceLength(text, i);
-    if (n == 0) break;
-    i += n;
-  }
-  if (i == text.size()) return text;
-  storage.reserve(text.size() + 64);
-  storage.assign(text.substr(0, i));
-  while (i < text.size()) {
-    std::size_t n = jsons::Utf8SequenceLength(text, i);
-    if (n == 0) {
-      storage += jsons::kReplacement;
-      ++i;
-    } else {
-      storage.append(text.substr(i, n));
-      i += n;
-    }
-  }
-  return storage;
+  return jsons::ReplaceInvalidUtf8(text, storage);
 }
 
 // Nodes plus text bytes: the measure of what an alias copies.

@@ -26,4 +26,31 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   return 0;
 }
 
+std::string_view ReplaceInvalidUtf8(std::string_view text, std::string& storage) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {  // most text is ASCII
+      ++i;
+      continue;
+    }
+    std::size_t n = Utf8SequenceLength(text, i);
+    if (n == 0) break;
+    i += n;
+  }
+  if (i == text.size()) return text;
+  storage.reserve(text.size() + 64);
+  storage.assign(text.substr(0, i));
+  while (i < text.size()) {
+    std::size_t n = Utf8SequenceLength(text, i);
+    if (n == 0) {
+      storage += kReplacement;
+      ++i;
+    } else {
+      storage.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return storage;
+}
+
 }  // namespace ob::jsons

@@ -16,4 +16,9 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
 // not belong to a well-formed sequence.
 inline constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
+// `text` with every byte that does not belong to a well-formed UTF-8 sequence
+// replaced by U+FFFD: the input itself when it is well-formed, else the
+// repaired copy made in `storage`.
+std::string_view ReplaceInvalidUtf8(std::string_view text, std::string& storage);
+
 }  // namespace ob::jsons
