@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "commands/read_file.h"
+#include "commands/file_io.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/format.h"

@@ -1,12 +1,9 @@
 // register: sends a registration file for the upstream service named by
 // OB_SERVICE_NAME and echoes the service's answer as indented JSON.
-#include <fstream>
-#include <sstream>
-
 #include "commands/admin.h"
 #include "commands/admin_common.h"
+#include "commands/file_io.h"
 #include "commands/service_request.h"
-#include "commands/read_file.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
 #include "util/reindent.h"

@@ -6,7 +6,6 @@
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
 #include "util/table.h"
-#include "util/trim.h"
 
 namespace ob {
 
@@ -19,7 +18,7 @@ Result token_create(Context& ctx) {
   if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
-  jsons::JsonObj token = jsons::NewJsonObj({TrimSpace(body)}).GetJsonObj("token");
+  jsons::JsonObj token = ParseAnswer(body).GetJsonObj("token");
   for (const auto& [key, value] : token.members()) table.AddRow({{name_h, key}, {value_h, value}});
   table.Print(ctx.out());
   return {};
@@ -34,7 +33,7 @@ Result token_list(Context& ctx) {
   std::string id_h = T("Id"), value_h = T("Value");
   Table table = NewTable({id_h, value_h});
   // A record that is not an object, or lacks a member, shows empty cells.
-  for (const jsons::Value& record : jsons::NewJsonObj({TrimSpace(body)}).GetSlice("tokens")) {
+  for (const jsons::Value& record : ParseAnswer(body).GetSlice("tokens")) {
     jsons::JsonObj r = record.AsObject();
     table.AddRow({{id_h, r.Get("id")}, {value_h, r.Get("value")}});
   }

@@ -4,7 +4,7 @@
 
 #include "commands/admin_common.h"
 #include "commands/service_request.h"
-#include "commands/read_file.h"
+#include "commands/file_io.h"
 #include "commands/trail.h"
 #include "i18n/i18n.h"
 #include "util/format.h"

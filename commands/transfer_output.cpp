@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ostream>
 
+#include "commands/file_io.h"
+
 namespace ob {
 namespace {
 
@@ -22,18 +24,7 @@ class FileSink final : public Sink {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  std::expected<void, std::string> Write(std::string_view data) override {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return std::unexpected(SystemError("write", path_, errno));
-      }
-      if (n == 0) return std::unexpected(SystemError("write", path_, EIO));
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return {};
-  }
+  std::expected<void, std::string> Write(std::string_view data) override { return WriteAll(fd_, data, path_); }
 
   std::expected<void, std::string> Close() override {
     const int fd = fd_;

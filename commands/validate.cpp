@@ -10,7 +10,7 @@
 
 #include "commands/profile.h"
 #include "commands/profile_doc.h"
-#include "commands/read_file.h"
+#include "commands/file_io.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
 
@@ -23,15 +23,9 @@ namespace {
 [[nodiscard]] std::expected<void, std::string> WriteWholeFile(const std::string& path, std::string_view data) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      int e = n < 0 ? errno : EIO;
-      ::close(fd);
-      return std::unexpected("write " + path + ": " + std::strerror(e));
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
+  if (auto written = WriteAll(fd, data, path); !written) {
+    ::close(fd);
+    return written;
   }
   if (::close(fd) != 0) return std::unexpected("close " + path + ": " + std::strerror(errno));
   return {};

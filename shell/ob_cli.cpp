@@ -11,6 +11,7 @@
 #include "i18n/i18n.h"
 #include "shell/host.h"
 #include "shell/login.h"
+#include "util/trim.h"
 
 namespace ob {
 
@@ -63,11 +64,7 @@ std::string Usage() {
   std::string text = buffer.str();
   std::size_t at = text.rfind("USAGE:");
   text = at == std::string::npos ? std::string() : text.substr(std::min(text.size(), at + 7));
-  const char* ws = " \t\n\r\v\f";
-  std::size_t b = text.find_first_not_of(ws);
-  if (b == std::string::npos) return {};
-  std::size_t e = text.find_last_not_of(ws);
-  return text.substr(b, e - b + 1);
+  return std::string(TrimSpace(text));
 }
 
 host::PluginMetadata WendrelCmd::GetMetadata() {

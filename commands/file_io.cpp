@@ -1,4 +1,4 @@
-#include "commands/read_file.h"
+#include "commands/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,6 +33,16 @@ std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
   }
   ::close(fd);
   return data;
+}
+
+std::expected<void, std::string> WriteAll(int fd, std::string_view data, const std::string& path) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::unexpected("write " + path + ": " + std::strerror(n < 0 ? errno : EIO));
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
 }
 
 }  // namespace ob
