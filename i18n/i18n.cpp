@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,17 @@ bool Matches(std::string_view name, std::string_view locale) {
   return false;
 }
 
+// The supported locale `name` selects by prefix or as a special name.
+std::optional<std::string_view> Choose(std::string_view name) {
+  for (std::string_view locale : SUPPORTED_LOCALES) {
+    if (Matches(name, locale)) return locale;
+  }
+  for (const auto& [special, locale] : kSpecialLocales) {
+    if (name == special) return locale;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string getSupportedLocale(std::string_view configured) {
@@ -90,11 +102,11 @@ std::string getSupportedLocale(std::string_view configured) {
   std::string name = (lang != nullptr && *lang != '\0') ? std::string(lang) : std::string(configured);
   if (name.empty()) return std::string(DEFAULT_LOCALE);
   if (auto dash = name.find('-'); dash != std::string::npos) name[dash] = '_';
-  for (std::string_view locale : SUPPORTED_LOCALES) {
-    if (Matches(name, locale)) return std::string(locale);
-  }
-  for (const auto& [special, locale] : kSpecialLocales) {
-    if (name == special) return std::string(locale);
+  if (auto locale = Choose(name)) return std::string(*locale);
+  // The usual LANG values carry a codeset or modifier ("zh_TW.UTF-8",
+  // "sr_RS@latin"); the language and region before it still choose.
+  if (auto cut = name.find_first_of(".@"); cut != std::string::npos) {
+    if (auto locale = Choose(std::string_view(name).substr(0, cut))) return std::string(*locale);
   }
   return std::string(DEFAULT_LOCALE);
 }

@@ -1,7 +1,5 @@
 #include "shell/ob_cli.h"
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -11,6 +9,7 @@
 #include "i18n/i18n.h"
 #include "shell/host.h"
 #include "shell/login.h"
+#include "util/terminal.h"
 #include "util/trim.h"
 
 namespace ob {
@@ -45,7 +44,7 @@ void AssembleTree(App& app) {
 App& MainApp() {
   static App app = [] {
     App a;
-    a.io = Streams{&std::cout, &std::cerr, &std::cin, isatty(STDERR_FILENO) == 1};
+    a.io = Streams{&std::cout, &std::cerr, &std::cin, StderrIsTerminal()};
     i18n::Bind("en_US");
     AssembleTree(a);
     i18n::Bind(i18n::getSupportedLocale());

@@ -8,6 +8,9 @@ namespace ob {
 
 namespace {
 
+// A bad flag fails like any bad input, so that a script with a mistyped
+// flag stops instead of carrying on as if the command had run.
+constexpr int kUsageError = 1;
 constexpr int kUnknownCommand = 3;
 
 const Command* FindCommand(const std::vector<Command>& cmds, std::string_view word) {
@@ -51,7 +54,7 @@ int RunLeaf(App& app, const std::string& help_name, const Command& cmd, const st
   std::vector<Flag> flags = WithHelp(cmd.flags);
   if (auto parsed = ParseFlags(flags, ReorderCommandWords(words), ctx); !parsed) {
     *app.io.out << "Incorrect Usage.\n\n" << CommandHelpPage(help_name, cmd, cmd.flags);
-    return 0;
+    return kUsageError;
   }
   if (ctx.Bool("help")) {
     *app.io.out << CommandHelpPage(help_name, cmd, flags);
@@ -85,7 +88,7 @@ int RunGroup(App& app, const std::string& help_name, const Command& group, const
   FillDefaults({HelpFlag(), VersionFlag()}, ctx);
   if (auto parsed = ParseFlags({HelpFlag(), VersionFlag()}, words, ctx); !parsed) {
     *app.io.out << "Incorrect Usage.\n\n" << GroupHelpPage(help_name, shown);
-    return 0;
+    return kUsageError;
   }
   if (ctx.Bool("help") || ctx.args.empty()) {
     *app.io.out << GroupHelpPage(help_name, shown);
@@ -120,7 +123,7 @@ int RunWords(App& app, const std::vector<std::string>& words) {
   FillDefaults({HelpFlag(), VersionFlag()}, ctx);
   if (auto parsed = ParseFlags({HelpFlag(), VersionFlag()}, words, ctx); !parsed) {
     *app.io.out << "Incorrect Usage.\n\n" << AppHelpPage(app.info, commands);
-    return 0;
+    return kUsageError;
   }
   if (ctx.Bool("help")) {
     *app.io.out << AppHelpPage(app.info, commands);
@@ -145,7 +148,7 @@ int RunWords(App& app, const std::vector<std::string>& words) {
     if (auto parsed = ParseFlags({HelpFlag()}, ReorderCommandWords(rest), hctx); !parsed || hctx.Bool("help")) {
       if (!parsed) *app.io.out << "Incorrect Usage.\n\n";
       *app.io.out << CommandHelpPage(help_name, *cmd, parsed ? WithHelp(cmd->flags) : cmd->flags);
-      return 0;
+      return parsed ? 0 : kUsageError;
     }
     return RunTopHelp(app, hctx.args);
   }

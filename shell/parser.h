@@ -21,7 +21,8 @@ struct App {
 };
 
 // Runs the parser on `argv` (program name first). Returns the exit status:
-// 0 for success, help, version and usage errors; the failure's own status for
+// 0 for success, help and version; 1 for a usage error (a flag that is
+// unknown, lacks its value or cannot be read); the failure's own status for
 // a failed handler; 3 for an unknown command.
 int Parse(App& app, const std::vector<std::string>& argv);
 

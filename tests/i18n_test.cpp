@@ -56,7 +56,18 @@ TEST(GetSupportedLocale, ChoosesFromLang) {
       {"zh_TW", "zh_Hant"},
       {"zh-HK", "zh_Hant"},
       {"zh_hk", "zh_Hant"},
-      {"zh_CN.UTF-8", "en_US"},
+      // A codeset or modifier is set aside when the whole name matches nothing.
+      {"zh_CN.UTF-8", "zh_Hans"},
+      {"zh_CN.GB18030", "zh_Hans"},
+      {"zh_TW.UTF-8", "zh_Hant"},
+      {"zh-HK.UTF-8", "zh_Hant"},
+      {"zh_SG@x.y", "zh_Hans"},  // cut at the first of "." and "@"
+      {"de_DE.UTF-8@euro", "de"},
+      {"zh_Hant.UTF-8", "zh_Hant"},
+      {"pt_PT.UTF-8", "en_US"},
+      {"C.UTF-8", "en_US"},
+      {".UTF-8", "en_US"},
+      {"zh_TW_x.UTF-8", "en_US"},  // the rest must still match whole
       {"zh_Hans_CN", "en_US"},
       {"zh-Hans", "zh_Hans"},
       {"zh_Hant", "zh_Hant"},

@@ -130,11 +130,12 @@ TEST(Parser, PagesAndStatuses) {
       {"unknown command", {"bogus"}, "", "No help topic for 'bogus'\n", 3},
       {"unknown action", {"session", "foo"}, "", "No help topic for 'foo'\n", 3},
       {"help unknown", {"help", "token"}, "", "No help topic for 'token'\n", 3},
-      {"unknown flag", {"status", "--bogus"}, status_usage_error, "", 0},
-      {"flag without value", {"status", "-s"}, status_usage_error, "", 0},
-      {"bad integer", {"status", "-r", "ten"}, status_usage_error, "", 0},
-      {"version on a command", {"status", "-v"}, status_usage_error, "", 0},
-      {"app unknown flag", {"--bogus"}, std::string("Incorrect Usage.\n\n") + kAppPage, "", 0},
+      {"unknown flag", {"status", "--bogus"}, status_usage_error, "", 1},
+      {"flag without value", {"status", "-s"}, status_usage_error, "", 1},
+      {"bad integer", {"status", "-r", "ten"}, status_usage_error, "", 1},
+      {"version on a command", {"status", "-v"}, status_usage_error, "", 1},
+      {"app unknown flag", {"--bogus"}, std::string("Incorrect Usage.\n\n") + kAppPage, "", 1},
+      {"group unknown flag", {"session", "--bogus"}, std::string("Incorrect Usage.\n\n") + kGroupPage, "", 1},
       {"failure list prints first only", {"fail"}, "", "first\n", 1},
       {"empty failure prints nothing", {"quiet"}, "", "", 1},
   };
@@ -154,7 +155,7 @@ TEST(Parser, CommandPageWithoutFlagsAndSessionAction) {
             "NAME:\n   cf ob session show - Show\n\nUSAGE:\n   cf ob session show [command options] <Session ID>\n\n"
             "OPTIONS:\n   --help, -h  show help\n   \n");
   Fixture g;
-  EXPECT_EQ(g.Run({"session", "show", "--nope"}), 0);
+  EXPECT_EQ(g.Run({"session", "show", "--nope"}), 1);
   EXPECT_EQ(g.out.str(),
             "Incorrect Usage.\n\nNAME:\n   cf ob session show - Show\n\nUSAGE:\n   cf ob session show <Session ID>\n");
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <csignal>
+#include <iostream>
 #include <sstream>
 
 namespace ob {
@@ -45,10 +47,16 @@ struct FakeClock {
 
 constexpr std::int64_t kMiB = 1 << 20;
 
+// A terminal of a fixed width, so that the test does not depend on the one
+// it runs in.
+Progress::Columns Fixed(int columns) {
+  return [columns] { return columns; };
+}
+
 TEST(Progress, OnATerminalRedrawsInPlaceAtMostEveryRefresh) {
   std::ostringstream err;
   FakeClock clock;
-  Progress p(err, 40 * kMiB, true, clock.Fn());
+  Progress p(err, 40 * kMiB, true, clock.Fn(), milliseconds(10), seconds(5), Fixed(80));
   EXPECT_EQ(err.str(), "\r       0 B / 40.0 MiB [--------------------]   0%        0 B/s ETA --");
 
   err.str("");
@@ -79,7 +87,7 @@ TEST(Progress, OnATerminalRedrawsInPlaceAtMostEveryRefresh) {
 TEST(Progress, WithoutATotalShowsOnlyAmountAndSpeed) {
   std::ostringstream err;
   FakeClock clock;
-  Progress p(err, 0, true, clock.Fn());
+  Progress p(err, 0, true, clock.Fn(), milliseconds(10), seconds(5), Fixed(80));
   clock.now += seconds(4);
   p.Add(2 * kMiB);
   p.Finish();
@@ -89,11 +97,110 @@ TEST(Progress, WithoutATotalShowsOnlyAmountAndSpeed) {
 TEST(Progress, AbandonedOnATerminalEndsTheOpenLine) {
   std::ostringstream err;
   FakeClock clock;
-  Progress p(err, 100, true, clock.Fn());
+  Progress p(err, 100, true, clock.Fn(), milliseconds(10), seconds(5), Fixed(80));
   p.Abandon();
   const std::string text = err.str();
   EXPECT_EQ(text.back(), '\n');
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1);
+}
+
+// What each redraw left on the line: the texts between carriage returns.
+std::vector<std::string> Redraws(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while ((at = text.find('\r', at)) != std::string::npos) {
+    const std::size_t next = text.find('\r', at + 1);
+    out.push_back(text.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1));
+    at = next;
+  }
+  return out;
+}
+
+std::string TrimRight(std::string s) {
+  s.erase(s.find_last_not_of(' ') + 1);
+  return s;
+}
+
+// Narrower terminals drop the speed, then the estimate, then narrow and drop
+// the bar, then the counters; no redraw is ever wider than the terminal less
+// one column, and the line ends only when the display finishes.
+TEST(Progress, FitsTheTerminalWidth) {
+  struct Case {
+    int columns;
+    const char* want;  // at 10 of 40 MiB after 2 s
+  } const kCases[] = {
+      {120, "  10.0 MiB / 40.0 MiB [====>---------------]  25%    5.0 MiB/s ETA 6s"},
+      {80, "  10.0 MiB / 40.0 MiB [====>---------------]  25%    5.0 MiB/s ETA 6s"},
+      {60, "  10.0 MiB / 40.0 MiB [====>---------------]  25% ETA 6s"},
+      {50, "  10.0 MiB / 40.0 MiB [====>---------------]  25%"},
+      {40, "  10.0 MiB / 40.0 MiB [=>--------]  25%"},
+      {30, "  10.0 MiB / 40.0 MiB  25%"},
+      {10, " 25%"},
+      {4, "25%"},
+      {1, ""},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.columns);
+    std::ostringstream err;
+    FakeClock clock;
+    Progress p(err, 40 * kMiB, true, clock.Fn(), milliseconds(10), seconds(5), Fixed(c.columns));
+    clock.now += seconds(2);
+    p.Add(10 * kMiB);
+    const std::vector<std::string> drawn = Redraws(err.str());
+    ASSERT_EQ(drawn.size(), 2u);
+    EXPECT_EQ(TrimRight(drawn[1]), c.want);
+
+    for (int i = 0; i < 30; ++i) {
+      clock.now += milliseconds(100);
+      p.Add(kMiB);
+    }
+    EXPECT_EQ(err.str().find('\n'), std::string::npos) << "a line feed while redrawing";
+    p.Finish();
+    const std::string text = err.str();
+    EXPECT_EQ(text.find('\n'), text.size() - 1);
+    for (const std::string& line : Redraws(text.substr(0, text.size() - 1))) {
+      EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << line;
+    }
+  }
+}
+
+// The width is asked at each redraw: after a window shrinks, the blanking of
+// the longer old line stays within the new width.
+TEST(Progress, FollowsAResizedTerminal) {
+  std::ostringstream err;
+  FakeClock clock;
+  int columns = 80;
+  Progress p(err, 40 * kMiB, true, clock.Fn(), milliseconds(10), seconds(5), [&] { return columns; });
+  columns = 30;
+  clock.now += seconds(2);
+  p.Add(10 * kMiB);
+  const std::vector<std::string> drawn = Redraws(err.str());
+  ASSERT_EQ(drawn.size(), 2u);
+  EXPECT_EQ(drawn[1], "  10.0 MiB / 40.0 MiB  25%   ");
+}
+
+// SIGINT, SIGTERM and SIGHUP during a display on a terminal end its line and
+// then the process, by the signal (a shell shows 130 for SIGINT); a finished
+// display adds nothing.
+TEST(ProgressDeathTest, AnEndingSignalEndsTheLineFirst) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(
+        {
+          Progress p(std::cerr, 100, true, Progress::Clock::now, milliseconds(10), seconds(5), Fixed(80));
+          p.Add(25);
+          std::raise(sig);
+        },
+        testing::KilledBySignal(sig), "^(\r[^\n]*)+\n$");
+  }
+  EXPECT_EXIT(
+      {
+        Progress p(std::cerr, 100, true, Progress::Clock::now, milliseconds(10), seconds(5), Fixed(80));
+        p.Add(100);
+        p.Finish();
+        std::raise(SIGINT);
+      },
+      testing::KilledBySignal(SIGINT), "^(\r[^\n]*)+\n$");
 }
 
 std::vector<std::string> Lines(const std::string& text) {

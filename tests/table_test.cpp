@@ -1,4 +1,4 @@
-// Table: widths in bytes, default cell texts, the five kinds of lines.
+// Table: widths in terminal columns, default cell texts, the five kinds of lines.
 #include "util/table.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +54,20 @@ TEST(Table, Layouts) {
        "| a      | 1 |\n"
        "| longer | 2 |\n"
        "+--------+---+\n"},
-      // "é" is two bytes, "名前" six: widths count bytes, not characters.
-      {"non-ASCII header and cell",
-       {"\xc3\xa9", "\xe5\x90\x8d\xe5\x89\x8d"},
-       {{{"\xc3\xa9", "\xc3\xa9\xc3\xa9"}, {"\xe5\x90\x8d\xe5\x89\x8d", "ab"}}},
-       "+------+--------+\n"
-       "| \xc3\xa9   | \xe5\x90\x8d\xe5\x89\x8d |\n"
-       "+------+--------+\n"
-       "| \xc3\xa9\xc3\xa9 | ab     |\n"
-       "+------+--------+\n"},
+      // Widths count terminal columns: "é" one, each of the CJK characters
+      // two, the combining accent after "Cafe" none.
+      {"Japanese, Korean, Chinese and combining text",
+       {"Name", "値"},
+       {{{"Name", "日本語"}, {"値", "x"}},
+        {{"Name", "한국어"}, {"値", "中文字"}},
+        {{"Name", "Cafe\u0301"}, {"値", "éé"}}},
+       "+--------+--------+\n"
+       "| Name   | 値     |\n"
+       "+--------+--------+\n"
+       "| 日本語 | x      |\n"
+       "| 한국어 | 中文字 |\n"
+       "| Cafe\u0301   | éé     |\n"
+       "+--------+--------+\n"},
       {"float and whole 2500000",
        {"Size", "Count"},
        {{{"Size", 2500000.0}, {"Count", std::int64_t{2500000}}}},
@@ -81,6 +86,33 @@ TEST(Table, Layouts) {
     Table t = NewTable(c.fields);
     for (const auto& r : c.rows) t.AddRow(r);
     EXPECT_EQ(Printed(t), c.want);
+  }
+}
+
+TEST(DisplayWidth, CountsTerminalColumns) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::size_t want;
+  } const kCases[] = {
+      {"empty", "", 0},
+      {"ASCII, controls included", "ab\tc", 4},
+      {"Latin with one-column accents", "été", 3},
+      {"Japanese", "セッション", 10},
+      {"Korean", "세션", 4},
+      {"Chinese", "會話", 4},
+      {"fullwidth forms", "ＡＢ", 4},
+      {"combining marks", "e\u0301\u0323", 1},
+      {"zero-width space and joiner", "a\u200bb\u200d", 2},
+      {"invalid lead bytes", "\xff\xfe", 2},
+      {"cut-off sequence", "\xe6\x97", 2},
+      {"overlong form", "\xc0\xaf", 2},
+      {"encoded surrogate", "\xed\xa0\x80", 3},
+      {"mixed", "\xff" "A日", 4},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(DisplayWidth(c.text), c.want);
   }
 }
 

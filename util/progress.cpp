@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdio>
 #include <ostream>
+#include <vector>
 
 namespace ob {
 namespace {
 
-constexpr int kBarWidth = 20;
+constexpr std::size_t kBarWidth = 20;
+constexpr std::size_t kMinBarWidth = 5;
+constexpr int kDefaultColumns = 80;
 
 std::string Printf(const char* format, auto... args) {
   std::array<char, 64> buf{};
@@ -45,14 +48,16 @@ std::string FormatBytes(std::int64_t n) {
 }
 
 Progress::Progress(std::ostream& out, std::int64_t total, bool terminal, Now now,
-                   std::chrono::milliseconds refresh, std::chrono::milliseconds quiet)
+                   std::chrono::milliseconds refresh, std::chrono::milliseconds quiet, Columns columns)
     : out_(out),
       total_(total),
       terminal_(terminal),
       now_(std::move(now)),
       refresh_(refresh),
       quiet_(quiet),
-      start_(now_()) {
+      start_(now_()),
+      columns_(std::move(columns)) {
+  if (terminal_) interrupt_ = std::make_unique<InterruptLineEnd>();
   Draw(start_, !terminal_);
 }
 
@@ -76,13 +81,15 @@ void Progress::Finish() {
   if (finished_) return;
   finished_ = true;
   Draw(now_(), true);
+  interrupt_.reset();
 }
 
 void Progress::Abandon() {
   if (finished_) return;
   finished_ = true;
-  if (open_line_) out_ << '\n';
+  if (open_line_) out_ << '\n' << std::flush;
   open_line_ = false;
+  interrupt_.reset();
 }
 
 int Progress::Tenth() const {
@@ -90,40 +97,66 @@ int Progress::Tenth() const {
   return static_cast<int>(std::clamp(static_cast<double>(done_) * 10 / static_cast<double>(total_), 0.0, 10.0));
 }
 
-std::string Progress::Line(Clock::time_point at) const {
+std::string Progress::Line(Clock::time_point at, std::size_t width) const {
   const double elapsed = std::chrono::duration<double>(at - start_).count();
   const double speed = elapsed > 0 ? static_cast<double>(done_) / elapsed : 0;
-  std::string line = PadLeft(FormatBytes(done_), 10);
+  const std::string done = PadLeft(FormatBytes(done_), 10);
   const std::string rate = PadLeft(FormatBytes(static_cast<std::int64_t>(speed)), 10) + "/s";
-  if (total_ <= 0) return line + " " + rate;
+  // The first that fits: as the width shrinks the speed goes first, then the
+  // estimate, then the bar narrows and goes, then the counters.
+  auto first_fitting = [width](const std::vector<std::string>& lines) {
+    for (const std::string& line : lines)
+      if (line.size() <= width) return line;
+    return std::string();
+  };
+  if (total_ <= 0) return first_fitting({done + " " + rate, done, FormatBytes(done_)});
 
   const double fraction = std::clamp(static_cast<double>(done_) / static_cast<double>(total_), 0.0, 1.0);
-  const int filled = static_cast<int>(fraction * kBarWidth);
-  std::string bar(kBarWidth, '-');
-  std::fill_n(bar.begin(), filled, '=');
-  if (filled < kBarWidth && filled > 0) bar[filled - 1] = '>';
-  line += " / " + FormatBytes(total_) + " [" + bar + "] " +
-          PadLeft(Printf("%d%%", static_cast<int>(fraction * 100)), 4) + " " + rate;
+  const std::string counters = done + " / " + FormatBytes(total_);
+  const std::string percent = PadLeft(Printf("%d%%", static_cast<int>(fraction * 100)), 4);
+  auto bar = [&](std::size_t n) {
+    const auto filled = static_cast<std::size_t>(fraction * static_cast<double>(n));
+    std::string b(n, '-');
+    std::fill_n(b.begin(), filled, '=');
+    if (filled < n && filled > 0) b[filled - 1] = '>';
+    return counters + " [" + b + "] " + percent;
+  };
+  std::string eta;
   if (!finished_) {
     const double left = static_cast<double>(total_ - std::min(done_, total_));
-    line += " ETA " + (left <= 0 ? std::string("0s") : speed > 0 ? FormatSeconds(left / speed) : std::string("--"));
+    eta = " ETA " + (left <= 0 ? std::string("0s") : speed > 0 ? FormatSeconds(left / speed) : std::string("--"));
   }
-  return line;
+  const std::string full_bar = bar(kBarWidth);
+  std::vector<std::string> lines = {full_bar + " " + rate + eta, full_bar + eta, full_bar};
+  const std::size_t frame = full_bar.size() - kBarWidth;
+  if (width < full_bar.size() && width >= frame + kMinBarWidth) lines.push_back(bar(width - frame));
+  lines.push_back(counters + " " + percent);
+  lines.push_back(percent);
+  lines.push_back(Printf("%d%%", static_cast<int>(fraction * 100)));
+  return first_fitting(lines);
 }
 
 void Progress::Draw(Clock::time_point at, bool end_line) {
   last_draw_ = at;
-  std::string text = Line(at);
+  std::string text;
   if (terminal_) {
+    // One column short of the width: a character in the last column makes
+    // some terminals wrap at once, and the "\r" would then start the next line.
+    const int columns = columns_ ? columns_() : 0;
+    const std::size_t usable = static_cast<std::size_t>(columns > 0 ? columns : kDefaultColumns) - 1;
+    text = Line(at, usable);
     const std::size_t width = text.size();
     // Blank out what a longer earlier line left behind.
-    if (width < last_width_) text.append(last_width_ - width, ' ');
+    if (width < last_width_) text.append(std::min(last_width_, usable) - width, ' ');
     last_width_ = width;
     text.insert(0, "\r");
+  } else {
+    text = Line(at, std::string::npos);
   }
   if (end_line) text += '\n';
   open_line_ = terminal_ && !end_line;
   out_ << text << std::flush;
+  if (interrupt_) InterruptLineEnd::SetLineOpen(open_line_);
 }
 
 }  // namespace ob

@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <functional>
 #include <iosfwd>
+#include <memory>
 #include <string>
+
+#include "util/terminal.h"
 
 namespace ob {
 
@@ -17,14 +20,17 @@ class Progress {
  public:
   using Clock = std::chrono::steady_clock;
   using Now = std::function<Clock::time_point()>;
+  using Columns = std::function<int()>;
 
   // Draws the initial state at once. `total` <= 0 means the size is unknown:
   // no bar, percentage or estimate. On a terminal the line is redrawn in
-  // place at most every `refresh`; elsewhere (a log, a pipe) a line is added
+  // place at most every `refresh`, fitted to the width `columns` gives at
+  // that moment (0: unknown, taken as 80), and a signal that ends the
+  // process ends the line first; elsewhere (a log, a pipe) a line is added
   // only at each further tenth of the total or after `quiet` without one.
   Progress(std::ostream& out, std::int64_t total, bool terminal, Now now = Clock::now,
            std::chrono::milliseconds refresh = std::chrono::milliseconds(10),
-           std::chrono::milliseconds quiet = std::chrono::seconds(5));
+           std::chrono::milliseconds quiet = std::chrono::seconds(5), Columns columns = StderrColumns);
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
@@ -37,7 +43,8 @@ class Progress {
   void Abandon();
 
  private:
-  std::string Line(Clock::time_point at) const;
+  // The line for the state at `at`, at most `width` bytes (no limit: npos).
+  std::string Line(Clock::time_point at, std::size_t width) const;
   void Draw(Clock::time_point at, bool end_line);
   int Tenth() const;
 
@@ -48,6 +55,8 @@ class Progress {
   const Clock::duration refresh_;
   const Clock::duration quiet_;
   const Clock::time_point start_;
+  Columns columns_;
+  std::unique_ptr<InterruptLineEnd> interrupt_;  // terminal only, until finished
 
   std::int64_t done_ = 0;
   Clock::time_point last_draw_;

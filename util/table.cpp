@@ -1,19 +1,50 @@
 // Table: cells become text when a row is added; columns widen to their widest
-// cell, counted in bytes; Print writes the frame, header and rows at once.
+// cell, counted in terminal columns; Print writes the frame, header and rows
+// at once.
 #include "util/table.h"
 
+#include <utf8proc.h>
+
+#include <algorithm>
 #include <unordered_set>
 
 #include "util/numbers.h"
 
 namespace ob {
 
+std::size_t DisplayWidth(std::string_view text) {
+  // Most cells are ASCII: their width is their length.
+  auto high = std::find_if(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  std::size_t width = static_cast<std::size_t>(high - text.begin());
+  // utf8proc's width table follows the Unicode data of its release and does
+  // not depend on the process's locale, unlike wcwidth.
+  auto at = reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + width;
+  auto end = reinterpret_cast<const utf8proc_uint8_t*>(text.data()) + text.size();
+  while (at < end) {
+    if (*at < 0x80) {
+      ++width;
+      ++at;
+      continue;
+    }
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(at, end - at, &cp);
+    if (n <= 0) {  // not UTF-8: one column per byte, as terminals show a replacement each
+      ++width;
+      ++at;
+      continue;
+    }
+    width += static_cast<std::size_t>(utf8proc_charwidth(cp));
+    at += n;
+  }
+  return width;
+}
+
 Table NewTable(std::vector<std::string> fields) {
   Table t;
   std::map<std::string_view, std::size_t> seen;
   for (const auto& f : fields) {
     auto [it, added] = seen.emplace(f, t.widths_.size());
-    if (added) t.widths_.push_back(f.size() + 2);
+    if (added) t.widths_.push_back(DisplayWidth(f) + 2);
     t.slot_.push_back(it->second);
   }
   t.fields_ = std::move(fields);
@@ -32,7 +63,7 @@ void Table::AddRow(const TableRow& row) {
   std::string text;
   text.reserve(size);
   for (std::size_t s = 0; s < cells.size(); ++s) {
-    if (cells[s].size() + 2 > widths_[s]) widths_[s] = cells[s].size() + 2;
+    widths_[s] = std::max(widths_[s], DisplayWidth(cells[s]) + 2);
     text += cells[s];
     ends_.push_back(text.size());
   }
@@ -58,9 +89,10 @@ namespace {
 
 // One cell: a space, the text, and spaces up to the column's width.
 void AppendCell(std::string& line, std::string_view text, std::size_t width) {
+  const std::size_t shown = DisplayWidth(text);
   line += ' ';
   line += text;
-  line.append(width > text.size() + 1 ? width - text.size() - 1 : 0, ' ');
+  line.append(width > shown + 1 ? width - shown - 1 : 0, ' ');
   line += '|';
 }
 

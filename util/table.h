@@ -1,4 +1,4 @@
-// Table: a boxed console table with fixed columns, widths in bytes.
+// Table: a boxed console table with fixed columns, widths in terminal columns.
 #pragma once
 
 #include <cstddef>
@@ -36,12 +36,18 @@ class Table {
   // width: `slot_` maps each column to its cell, `widths_` is per cell.
   std::vector<std::string> fields_;
   std::vector<std::size_t> slot_;
-  std::vector<std::size_t> widths_;  // bytes, margins included
+  std::vector<std::size_t> widths_;  // terminal columns, margins included
   std::vector<std::string> rows_;
   std::vector<std::size_t> ends_;    // widths_.size() per row
 };
 
 Table NewTable(std::vector<std::string> fields);
+
+// The columns `text` takes on a terminal: East Asian wide and fullwidth
+// characters two, combining marks and zero-width characters none, other
+// characters one, and one per byte of anything that is not UTF-8. ASCII
+// counts one per byte, control characters included.
+std::size_t DisplayWidth(std::string_view text);
 
 // The table's default text form of a value (also used for "map[...]" cells).
 std::string DefaultText(const jsons::Value& v);

@@ -5,7 +5,7 @@
 // missed target is a note for the team, not a failure.
 //
 //	driver -ours build/cf-ob -ref build/bench/refplugin -measure build/bench/measure
-//	       [-runs 30] [-heavy-runs 5] [-download-runs 5] [-quick] [-only NAME]
+//	       [-script scripts/cf] [-runs 30] [-heavy-runs 5] [-download-runs 5] [-quick] [-only NAME]
 package main
 
 import (
@@ -38,6 +38,7 @@ var figures = []figure{
 	{"session list large", sessionListLargeFigure},
 	{"profile validate", validateFigure},
 	{"download", downloadFigure},
+	{"scripts/cf ob --version", playgroundFigure},
 }
 
 // selected: the figure named exactly, else every figure whose name contains
@@ -77,6 +78,7 @@ func main() {
 	flag.StringVar(&o.ours, "ours", "build/cf-ob", "the plugin under test")
 	flag.StringVar(&o.ref, "ref", "build/bench/refplugin", "the Go reference plugin")
 	flag.StringVar(&measureTool, "measure", "build/bench/measure", "the program that measures heavy runs")
+	flag.StringVar(&scriptsCf, "script", "scripts/cf", "the playground script")
 	flag.IntVar(&o.runs, "runs", 30, "runs of each program for the start-up figures")
 	flag.IntVar(&o.heavyRuns, "heavy-runs", 5, "runs for the large-answer and big-file figures")
 	flag.IntVar(&o.downloadRuns, "download-runs", 5, "runs of each client for the download figure")
@@ -91,7 +93,7 @@ func main() {
 		os.Exit(1)
 	}
 	// The runs happen in a scratch directory.
-	for _, p := range []*string{&o.ours, &o.ref, &measureTool} {
+	for _, p := range []*string{&o.ours, &o.ref, &measureTool, &scriptsCf} {
 		abs, err := filepath.Abs(*p)
 		if err != nil {
 			fmt.Fprintln(os.Stderr, "driver:", err)

@@ -33,14 +33,26 @@ type world struct {
 	nextID    int
 }
 
-// Install scripts the answers of all operations on s.
+// newWorld is the sample data a fresh playground starts with.
+func newWorld() *world {
+	wd := &world{started: time.Now()}
+	wd.sessions = sampleSessions(wd)
+	wd.profiles = sampleProfiles()
+	return wd
+}
+
+// Install scripts the answers of all operations on s, starting from the
+// sample data and keeping changes in memory only.
 func Install(s *service.Server) {
-	w := &world{started: time.Now()}
-	installEvents(s, w)
-	installDownload(s, w)
-	installSessions(s, w)
-	installProfiles(s, w)
-	installAdmin(s, w)
+	install(s, newWorld())
+}
+
+func install(s *service.Server, wd *world) {
+	installEvents(s, wd)
+	installDownload(s, wd)
+	installSessions(s, wd)
+	installProfiles(s, wd)
+	installAdmin(s, wd)
 }
 
 // authorised answers 401 when the request carries no token, as the service

@@ -11,6 +11,7 @@ import (
 	"io"
 	"net"
 	"net/http"
+	"os"
 	"strconv"
 	"strings"
 	"testing"
@@ -152,3 +153,30 @@ func TestDownloadResumesAndStreamCompresses(t *testing.T) {
 }
 
 func itoa(n int64) string { return strconv.FormatInt(n, 10) }
+
+// A state file that cannot be read is reported, the sample data serves, and
+// the next save replaces the file.
+func TestUnreadableStateStartsAfresh(t *testing.T) {
+	for _, content := range []string{"{not json", `{"version": 99}`} {
+		path := t.TempDir() + "/state.json"
+		if err := os.WriteFile(path, []byte(content), 0o644); err != nil {
+			t.Fatal(err)
+		}
+		s, err := service.Start()
+		if err != nil {
+			t.Fatal(err)
+		}
+		saved, err := InstallSaved(s, path)
+		s.Close()
+		if err == nil || len(saved.wd.sessions) != 4 {
+			t.Fatalf("%q: error %v, %d sessions", content, err, len(saved.wd.sessions))
+		}
+		if err := saved.Save(); err != nil {
+			t.Fatal(err)
+		}
+		var sw savedWorld
+		if b, _ := os.ReadFile(path); json.Unmarshal(b, &sw) != nil || sw.Version != stateVersion || len(sw.Sessions) != 4 {
+			t.Fatalf("%q: saved %s", content, b)
+		}
+	}
+}

@@ -16,7 +16,7 @@ import (
 )
 
 const (
-	maxDataEvents = 8000 // about 3 MB of data per session
+	maxDataEvents = 10000 // about 7 MB of data per session
 	pieceSize     = 32 << 10
 )
 
@@ -110,17 +110,33 @@ func sendData(w http.ResponseWriter, r *http.Request, data []byte) {
 	}
 }
 
+// event has the members of an audit event in the Cloud Auditing Data
+// Federation form, plus the space it belongs to.
 type event struct {
+	TypeURI   string `json:"typeURI"`
 	ID        string `json:"id"`
+	EventType string `json:"eventType"`
 	EventTime string `json:"eventTime"`
 	Action    string `json:"action"`
 	Outcome   string `json:"outcome"`
 	Space     string `json:"space"`
 	Initiator struct {
+		ID      string `json:"id"`
 		Name    string `json:"name"`
-		Host    string `json:"host"`
 		TypeURI string `json:"typeURI"`
+		Host    struct {
+			Address string `json:"address"`
+			Agent   string `json:"agent"`
+		} `json:"host"`
+		Credential struct {
+			Type string `json:"type"`
+		} `json:"credential"`
 	} `json:"initiator"`
+	Observer struct {
+		ID      string `json:"id"`
+		Name    string `json:"name"`
+		TypeURI string `json:"typeURI"`
+	} `json:"observer"`
 	Target struct {
 		ID      string `json:"id"`
 		Name    string `json:"name"`
@@ -138,6 +154,7 @@ var (
 	targets  = []string{"app/orders-api", "app/billing-worker", "service/postgres-main", "route/shop.example", "app/frontend", "service/queue"}
 	users    = []string{"alice@corvane.example", "bob@corvane.example", "ci-bot@corvane.example", Username}
 	outcomes = []string{"success", "success", "success", "success", "failure"}
+	agents   = []string{"cf/8.7.10 (go1.21.8; amd64 linux)", "cf/8.6.1 (go1.20.4; arm64 darwin)", "terraform-provider-corvane/1.4.2", "curl/7.88.1"}
 )
 
 // eventData makes the session's events: a JSON list, one event per line,
@@ -162,14 +179,20 @@ func eventData(sess *session) []byte {
 	for i := int64(0); i < n; i++ {
 		x := seed(sess.ID, strconv.FormatInt(i, 10))
 		var e event
+		e.TypeURI = "http://schemas.dmtf.org/cloud/audit/1.0/event"
 		e.ID = fmt.Sprintf("%016x", x)
+		e.EventType = "activity"
 		e.EventTime = start.Add(time.Duration(i) * span / time.Duration(n)).UTC().Format("2006-01-02T15:04:05.000Z")
 		e.Action = actions[x%uint64(len(actions))]
 		e.Outcome = outcomes[(x>>8)%uint64(len(outcomes))]
 		e.Space = spaces[(x>>16)%uint64(len(spaces))]
 		e.Initiator.Name = users[(x>>24)%uint64(len(users))]
-		e.Initiator.Host = fmt.Sprintf("10.%d.%d.%d", (x>>32)&0xff, (x>>40)&0xff, (x>>48)&0xff)
+		e.Initiator.ID = fmt.Sprintf("user-%08x", uint32(seed(e.Initiator.Name)))
+		e.Initiator.Host.Address = fmt.Sprintf("10.%d.%d.%d", (x>>32)&0xff, (x>>40)&0xff, (x>>48)&0xff)
+		e.Initiator.Host.Agent = agents[(x>>20)%uint64(len(agents))]
 		e.Initiator.TypeURI = "service/security/account/user"
+		e.Initiator.Credential.Type = "token"
+		e.Observer.ID, e.Observer.Name, e.Observer.TypeURI = "orbalog", "Orbalog", "service/security/audit"
 		t := targets[(x>>56)%uint64(len(targets))]
 		e.Target.ID = fmt.Sprintf("%08x", uint32(seed(t)))
 		e.Target.Name = t

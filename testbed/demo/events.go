@@ -31,7 +31,7 @@ func dayCount(space string, day time.Time, retention int64) int64 {
 	if age < 0 || age >= retention {
 		return 0
 	}
-	n := int64(800 + seed(space, day.Format(DateFormat))%3200)
+	n := int64(2000 + seed(space, day.Format(DateFormat))%6000)
 	if wd := day.Weekday(); wd == time.Saturday || wd == time.Sunday {
 		n /= 4
 	}

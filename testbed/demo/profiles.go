@@ -21,13 +21,17 @@ type profile struct {
 	CreatedAt   int64  `json:"created_at"` // milliseconds since 1970
 }
 
-func installProfiles(s *service.Server, wd *world) {
+// sampleProfiles are three registered upstream services.
+func sampleProfiles() []*profile {
 	ms := func(ago time.Duration) int64 { return time.Now().Add(-ago).UnixMilli() }
-	wd.profiles = []*profile{
+	return []*profile{
 		{"4c1d7e2a-9b35-4f68-a0c7-2d8e5b1f3a96", "orders-api", "orders.corvane.example", "https://orders.internal.example:8443", ms(41*24*time.Hour + 3*time.Hour)},
 		{"9e5b3f1c-2a74-4d8b-b6e0-7c1f4a9d2e58", "billing", "billing.corvane.example", "https://billing.internal.example", ms(12*24*time.Hour + 40*time.Minute)},
 		{"1a8f6d4b-7c29-4e03-9d5a-e6b2c0f8a714", "identity", "id.corvane.example", "https://identity.internal.example/v2", ms(5 * time.Hour)},
 	}
+}
+
+func installProfiles(s *service.Server, wd *world) {
 	s.Handle("GET", "/v2/access", guard(wd.profileList))
 	s.Handle("POST", "/v2/access", guard(wd.profileCreate))
 	s.HandlePrefix("GET", "/v2/access/", guard(wd.profileShow))

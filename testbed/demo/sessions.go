@@ -36,7 +36,9 @@ func (s *session) data() []byte {
 
 const timeFormat = time.RFC3339
 
-func installSessions(s *service.Server, wd *world) {
+// sampleSessions are a few sessions of the targeted space: two active, one
+// expired, one for a range in the future that holds no events.
+func sampleSessions(wd *world) []*session {
 	now := time.Now().UTC()
 	mk := func(id string, created time.Duration, start, end int, account bool, status string) *session {
 		sess := &session{
@@ -51,12 +53,15 @@ func installSessions(s *service.Server, wd *world) {
 		wd.count(sess)
 		return sess
 	}
-	wd.sessions = []*session{
+	return []*session{
 		mk("7d3f9a52-61c4-4b0e-9f8a-2e5d1c7b3a90", 2*time.Hour, -6, 0, false, "active"),
 		mk("c41e8b07-3d92-4a6f-b5e1-90a2f7c3d816", 26*time.Hour, -13, -1, true, "active"),
 		mk("0b9e2d6a-8f13-47c5-a2d4-5e7f1c9b3a28", 75*time.Hour, -20, -14, false, "expired"),
-		mk("f2a7c5e9-4b18-4d3a-8e6f-1c0b9d2a7e43", 30*time.Minute, 30, 31, false, "active"), // a range in the future: no events
+		mk("f2a7c5e9-4b18-4d3a-8e6f-1c0b9d2a7e43", 30*time.Minute, 30, 31, false, "active"),
 	}
+}
+
+func installSessions(s *service.Server, wd *world) {
 	s.Handle("GET", "/v3/sessions", guard(wd.sessionList))
 	s.Handle("POST", "/v3/sessions", guard(wd.sessionCreate))
 	s.HandlePrefix("GET", "/v3/sessions/", guard(wd.sessionShow))

@@ -39,6 +39,8 @@ func TestMessagesFollowTheLocale(t *testing.T) {
 		{"de_DE.UTF-8", "de.json"},
 		{"ja_JP.UTF-8", "ja_JP.json"},
 		{"zh_TW", "zh_Hant.json"},
+		{"zh_TW.UTF-8", "zh_Hant.json"}, // the usual forms, with a codeset
+		{"zh_CN.GB18030", "zh_Hans.json"},
 	}
 	for _, c := range cases {
 		t.Run(c.lang, func(t *testing.T) {

@@ -268,8 +268,13 @@ func TestHelpPages(t *testing.T) {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
 			res := bed.RunCmd(t, harness.Cmd{Args: c.args, Env: c.env})
-			if res.Code != 0 || res.Stderr != "" {
-				t.Fatalf("status %d, stderr %q", res.Code, res.Stderr)
+			// A usage error fails, so that a script with a mistyped flag stops.
+			want := 0
+			if strings.HasPrefix(c.out, "Incorrect Usage.") {
+				want = 1
+			}
+			if res.Code != want || res.Stderr != "" {
+				t.Fatalf("status %d (want %d), stderr %q", res.Code, want, res.Stderr)
 			}
 			if res.Stdout != c.out {
 				t.Fatalf("stdout:\n%s\nwant:\n%s", res.Stdout, c.out)

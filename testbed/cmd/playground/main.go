@@ -1,6 +1,7 @@
 // The playground: runs one "cf ob ..." command line of the plugin against a
 // host stand-in (logged in, org and space targeted), the proxy and the demo
-// service, and ends with the plugin's exit status.
+// service, and ends with the plugin's exit status. With -state the demo
+// service's data carries over from one run to the next through that file.
 package main
 
 import (
@@ -25,12 +26,13 @@ func main() {
 }
 
 func usage() {
-	fmt.Fprintf(os.Stderr, "usage: %s [-plugin PATH] ob [words...]\n", filepath.Base(os.Args[0]))
+	fmt.Fprintf(os.Stderr, "usage: %s [-plugin PATH] [-state FILE] ob [words...]\n", filepath.Base(os.Args[0]))
 	flag.PrintDefaults()
 }
 
 func run() int {
 	plugin := flag.String("plugin", "", "the plugin to run (default: cf-ob beside this program)")
+	statePath := flag.String("state", "", "the file that keeps the demo service's data between runs (default: none, every run starts from the sample data)")
 	flag.Usage = usage
 	flag.Parse()
 	args := flag.Args()
@@ -53,7 +55,20 @@ func run() int {
 		return 2
 	}
 	defer svc.Close()
-	demo.Install(svc)
+	var saved *demo.Saved
+	if *statePath != "" {
+		if saved, err = demo.InstallSaved(svc, *statePath); err != nil {
+			fmt.Fprintln(os.Stderr, "playground:", err)
+		}
+		// Whatever the plugin changed is kept, also when it failed or was interrupted.
+		defer func() {
+			if err := saved.Save(); err != nil {
+				fmt.Fprintln(os.Stderr, "playground: keep the state:", err)
+			}
+		}()
+	} else {
+		demo.Install(svc)
+	}
 	px, err := proxy.Start(svc.Addr())
 	if err != nil {
 		fmt.Fprintln(os.Stderr, "playground: start the proxy:", err)

@@ -1,0 +1,161 @@
+// scripts/cf as a newcomer uses it: the plugin runs in the caller's
+// directory, and the demo service keeps its data from one command to the
+// next until it is reset.
+package e2e
+
+import (
+	"bytes"
+	"context"
+	"encoding/json"
+	"errors"
+	"os"
+	"os/exec"
+	"path/filepath"
+	"regexp"
+	"runtime"
+	"strings"
+	"testing"
+	"time"
+
+	"cfob/testbed/harness"
+)
+
+// pgScript runs scripts/cf with the plugin under test and the state in
+// state, in the directory dir. The first run builds the playground.
+type pgScript struct {
+	dir, state string
+}
+
+func newPgScript(t *testing.T) pgScript {
+	return pgScript{dir: t.TempDir(), state: filepath.Join(t.TempDir(), "state.json")}
+}
+
+func (p pgScript) run(t *testing.T, stdin string, env map[string]string, words ...string) harness.Result {
+	t.Helper()
+	_, here, _, _ := runtime.Caller(0)
+	script := filepath.Join(filepath.Dir(here), "..", "..", "scripts", "cf")
+	ctx, cancel := context.WithTimeout(context.Background(), 5*time.Minute)
+	defer cancel()
+	cmd := exec.CommandContext(ctx, script, words...)
+	cmd.Dir = p.dir
+	cmd.Env = []string{"TZ=UTC", "CFOB_PLUGIN=" + harness.Plugin(), "CFOB_PLAYGROUND_STATE=" + p.state}
+	for _, name := range []string{"PATH", "HOME", "GOCACHE", "GOPATH", "GOMODCACHE", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"} {
+		if v, ok := os.LookupEnv(name); ok {
+			cmd.Env = append(cmd.Env, name+"="+v)
+		}
+	}
+	for k, v := range env {
+		cmd.Env = append(cmd.Env, k+"="+v)
+	}
+	cmd.Stdin = strings.NewReader(stdin)
+	var stdout, stderr bytes.Buffer
+	cmd.Stdout, cmd.Stderr = &stdout, &stderr
+	err := cmd.Run()
+	res := harness.Result{Stdout: stdout.String(), Stderr: stderr.String()}
+	var exit *exec.ExitError
+	switch {
+	case ctx.Err() != nil:
+		t.Fatalf("scripts/cf %v did not end\nstdout:\n%s\nstderr:\n%s", words, res.Stdout, res.Stderr)
+	case errors.As(err, &exit):
+		res.Code = exit.ExitCode()
+	case err != nil:
+		t.Fatalf("scripts/cf %v: %v", words, err)
+	}
+	return res
+}
+
+// ok runs a command that must succeed and returns its standard output.
+func (p pgScript) ok(t *testing.T, stdin string, words ...string) string {
+	t.Helper()
+	res := p.run(t, stdin, nil, words...)
+	if res.Code != 0 {
+		t.Fatalf("scripts/cf %v: status %d\nstdout:\n%s\nstderr:\n%s", words, res.Code, res.Stdout, res.Stderr)
+	}
+	return res.Stdout
+}
+
+var pgSessionID = regexp.MustCompile(`\| id +\| ([0-9a-f-]{36}) +\|`)
+
+func TestPlaygroundKeepsItsStateBetweenCommands(t *testing.T) {
+	p := newPgScript(t)
+	p.ok(t, "", "--reset")
+
+	created := p.ok(t, "", "ob", "session", "create")
+	m := pgSessionID.FindStringSubmatch(created)
+	if m == nil {
+		t.Fatalf("no session id in:\n%s", created)
+	}
+	id := m[1]
+	if list := p.ok(t, "", "ob", "session", "list"); !strings.Contains(list, id) {
+		t.Fatalf("session list without %s:\n%s", id, list)
+	}
+	if shown := p.ok(t, "", "ob", "session", "show", id); !strings.Contains(shown, id) {
+		t.Fatalf("session show:\n%s", shown)
+	}
+
+	// A relative output path lands in the caller's directory; the same
+	// session gives the same events every time.
+	for _, name := range []string{"events.json", "again.json"} {
+		if out := p.ok(t, "", "ob", "download", id, "-o", name); !strings.HasSuffix(out, "Download Successfully\n") {
+			t.Fatalf("download into %s:\n%s", name, out)
+		}
+	}
+	first, err1 := os.ReadFile(filepath.Join(p.dir, "events.json"))
+	again, err2 := os.ReadFile(filepath.Join(p.dir, "again.json"))
+	if err1 != nil || err2 != nil {
+		t.Fatalf("downloaded files: %v, %v", err1, err2)
+	}
+	var events []map[string]any
+	if err := json.Unmarshal(first, &events); err != nil || len(first) < 500<<10 || !bytes.Equal(first, again) {
+		t.Fatalf("download: %d bytes, %d events (%v), same again %v", len(first), len(events), err, bytes.Equal(first, again))
+	}
+	if events[0]["typeURI"] == nil || events[0]["initiator"] == nil || events[0]["eventTime"] == nil {
+		t.Fatalf("an event without the audit members: %v", events[0])
+	}
+
+	if out := p.ok(t, "y\n", "ob", "session", "delete", id); !strings.Contains(out, "has been deleted successfully") {
+		t.Fatalf("session delete:\n%s", out)
+	}
+	res := p.run(t, "", nil, "ob", "session", "show", id)
+	if res.Code != 1 || res.Stderr != "Failed: Not Found\n" {
+		t.Fatalf("show after delete: %+v", res)
+	}
+}
+
+func TestPlaygroundReset(t *testing.T) {
+	p := newPgScript(t)
+	p.ok(t, "", "--reset")
+	p.ok(t, "", "ob", "option", "-r", "77")
+	if out := p.ok(t, "", "ob", "option"); !strings.Contains(out, "| 77 ") {
+		t.Fatalf("retention not kept:\n%s", out)
+	}
+	// Reset and a command in one call: the command sees the sample data.
+	if out := p.ok(t, "", "--reset", "ob", "option"); strings.Contains(out, "| 77 ") || !strings.Contains(out, "| 30 ") {
+		t.Fatalf("after reset:\n%s", out)
+	}
+	if _, err := os.Stat(p.state); err != nil {
+		t.Fatalf("no state after a command: %v", err)
+	}
+	if res := p.run(t, "", nil, "--reset"); res.Code != 0 || !strings.Contains(res.Stderr, "afresh") {
+		t.Fatalf("reset alone: %+v", res)
+	}
+	if _, err := os.Stat(p.state); !os.IsNotExist(err) {
+		t.Fatalf("state left after reset: %v", err)
+	}
+}
+
+// A relative path names a file of the caller's directory, not of the
+// repository.
+func TestScriptsCfRunsInTheCallersDirectory(t *testing.T) {
+	p := newPgScript(t)
+	if err := os.WriteFile(filepath.Join(p.dir, "good.yaml"), []byte(provYAML), 0o644); err != nil {
+		t.Fatal(err)
+	}
+	res := p.run(t, "", map[string]string{"OB_API_VERSION": "v2"}, "ob", "profile", "validate", "-f", "good.yaml")
+	if res.Code != 0 || res.Stdout != "OK\nValidation passed to: good.json\n" {
+		t.Fatalf("validate: %+v", res)
+	}
+	if got, err := os.ReadFile(filepath.Join(p.dir, "good.json")); err != nil || string(got) != provJSON {
+		t.Fatalf("good.json: %q (%v)", got, err)
+	}
+}
