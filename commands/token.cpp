@@ -13,12 +13,12 @@ Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   auto resp = SendToService("POST", "/v3/tokens", {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   // Only 201 means the token was created.
-  if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
+  auto body = ReadAnswer(**resp, 201);
+  if (!body) return std::unexpected(body.error());
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
-  jsons::JsonObj token = ParseAnswer(body).GetJsonObj("token");
+  jsons::JsonObj token = ParseAnswer(*body).GetJsonObj("token");
   for (const auto& [key, value] : token.members()) table.AddRow({{name_h, key}, {value_h, value}});
   table.Print(ctx.out());
   return {};
@@ -28,12 +28,12 @@ Result token_list(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   auto resp = SendToService("GET", "/v3/tokens", {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  auto body = ReadAnswer(**resp);
+  if (!body) return std::unexpected(body.error());
   std::string id_h = T("Id"), value_h = T("Value");
   Table table = NewTable({id_h, value_h});
   // A record that is not an object, or lacks a member, shows empty cells.
-  for (const jsons::Value& record : ParseAnswer(body).GetSlice("tokens")) {
+  for (const jsons::Value& record : ParseAnswer(*body).GetSlice("tokens")) {
     jsons::JsonObj r = record.AsObject();
     table.AddRow({{id_h, r.Get("id")}, {value_h, r.Get("value")}});
   }
