@@ -35,8 +35,8 @@ bool AnswerPieces::Next(std::string& piece) {
     return false;
   }
   if (!*more) return false;
-  if (piece.size() > kMaxAnswerBytes - read_) {
-    error_ = ErrorList({AnswerTooLarge(kMaxAnswerBytes)});
+  if (piece.size() > limit_ - read_) {
+    error_ = ErrorList({AnswerTooLarge(limit_)});
     return false;
   }
   read_ += piece.size();

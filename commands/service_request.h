@@ -36,13 +36,14 @@ std::string ServiceEndpoint();
 // the pieces; Error then says which.
 class AnswerPieces {
  public:
-  explicit AnswerPieces(Response& resp) : resp_(resp) {}
+  explicit AnswerPieces(Response& resp, std::size_t limit = kMaxAnswerBytes) : resp_(resp), limit_(limit) {}
   [[nodiscard]] bool Next(std::string& piece);
   // Empty when the whole answer was read.
   const std::optional<Failure>& Error() const { return error_; }
 
  private:
   Response& resp_;
+  std::size_t limit_;
   std::size_t read_ = 0;
   std::optional<Failure> error_;
 };

@@ -31,10 +31,12 @@ Result session_create(Context& ctx) {
   range.Set("AtAccountLevel", ctx.Bool("at-account-level"));
   auto resp = SendToService("POST", "/v3/sessions", range.Dump());
   if (!resp) return std::unexpected(resp.error());
-  auto body = ReadAnswer(**resp);
-  if (!body) return std::unexpected(body.error());
+  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  AnswerPieces pieces(**resp);
   // The headers of this table stay English in every locale.
-  MemberTable(ParseAnswer(*body), "Name", "Value").Print(ctx.out());
+  Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, "Name", "Value");
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  table.Print(ctx.out());
   return {};
 }
 
@@ -87,9 +89,12 @@ Result session_show(Context& ctx) {
   if (id.empty()) return std::unexpected(NoSessionId());
   auto resp = SendToService("GET", "/v3/sessions/" + id);
   if (!resp) return std::unexpected(resp.error());
-  auto body = ReadAnswer(**resp);
-  if (!body) return std::unexpected(body.error());
-  MemberTable(ParseAnswer(*body), T("Name"), T("Value")).Print(ctx.out());
+  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  // A session can be large: its members are read as they arrive.
+  AnswerPieces pieces(**resp);
+  Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, T("Name"), T("Value"));
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  table.Print(ctx.out());
   return {};
 }
 

@@ -38,6 +38,9 @@ var figures = []figure{
 	{"session list large", sessionListLargeFigure},
 	{"profile validate", validateFigure},
 	{"download", downloadFigure},
+	{"status large", statusLargeFigure},
+	{"session show large", sessionShowLargeFigure},
+	{"answer big", bigAnswerFigure},
 }
 
 // selected: the figure named exactly, else every figure whose name contains
