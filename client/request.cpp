@@ -7,8 +7,11 @@
 
 #include "client/address.h"
 #include "client/curl_api.h"
+#include "client/escape.h"
 #include "client/header_lines.h"
 #include "client/transfer.h"
+#include "i18n/i18n.h"
+#include "util/format.h"
 
 namespace ob {
 namespace {
@@ -63,17 +66,38 @@ std::string Response::ReadAll() {
   }
 }
 
+std::string Response::Failed(std::string_view cause) const {
+  return EscapeControls(request_name_ + ": " + std::string(cause));
+}
+
+std::string AnswerTooLarge(std::size_t limit) {
+  return Fill(T("The service's answer is larger than %s MiB; it was not read."),
+              {std::to_string(limit >> 20)});
+}
+
+std::expected<std::string, std::string> ReadBody(Response& resp, std::size_t limit) {
+  std::string all;
+  std::string chunk;
+  while (true) {
+    auto more = resp.Read(chunk);
+    if (!more) return std::unexpected(resp.Failed(more.error()));
+    if (!*more) return all;
+    if (chunk.size() > limit - all.size()) return std::unexpected(AnswerTooLarge(limit));
+    all += chunk;
+  }
+}
+
 std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req) {
   if (req.method.empty()) req.method = "GET";
   const std::string title = MethodTitle(req.method);
   auto fail = [&](std::string_view address, std::string_view cause) {
-    return std::unexpected(title + " " + std::string(address) + ": " + std::string(cause));
+    return std::unexpected(EscapeControls(title + " " + std::string(address) + ": " + std::string(cause)));
   };
 
   auto curl = LoadCurl();
   if (!curl) return fail(req.url, curl.error());
   auto address = ParseAddress(**curl, req.url);
-  if (!address) return std::unexpected("parse " + req.url + ": " + address.error());
+  if (!address) return std::unexpected(EscapeControls("parse " + req.url + ": " + address.error()));
   if (address->scheme != "https" && address->scheme != "http") {
     return fail(req.url, "unsupported protocol scheme \"" + address->scheme + "\"");
   }
@@ -103,6 +127,7 @@ std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req) {
     const std::string location = (*response)->Header("Location");
     const long status = (*response)->Status();
     if (!IsRedirect(status) || location.empty()) {
+      (*response)->SetRequestName(title + " " + shown);
       return std::unique_ptr<Response>(std::move(*response));
     }
     auto next = ResolveAddress(**curl, *address, location);

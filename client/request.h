@@ -1,6 +1,7 @@
 // DoRequest: the one way requests reach the service.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <memory>
 #include <optional>
@@ -34,8 +35,30 @@ class Response {
   [[nodiscard]] virtual std::expected<bool, std::string> Read(std::string& chunk) = 0;
 
   // The whole body; a read error ends it and what was read so far is kept.
+  // Only for callers that show a failed body as it is; the rest use ReadBody.
   std::string ReadAll();
+
+  // The request failure's text for a cause met while reading the body:
+  // "Get <address>: <cause>", control characters escaped.
+  std::string Failed(std::string_view cause) const;
+  // Set by DoRequest: "Get <address>", the request as failures name it.
+  void SetRequestName(std::string name) { request_name_ = std::move(name); }
+
+ private:
+  std::string request_name_;
 };
+
+// The most a JSON answer may hold once decoded; a larger one is refused
+// rather than read into memory.
+inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 30;
+
+// Reads the whole body of `resp`. A read error, a cut or a body that did not
+// decode is the request failure's text; a body beyond `limit` bytes is
+// refused with a translated message.
+[[nodiscard]] std::expected<std::string, std::string> ReadBody(Response& resp,
+                                                               std::size_t limit = kMaxAnswerBytes);
+// The translated refusal of an answer beyond `limit` bytes.
+std::string AnswerTooLarge(std::size_t limit);
 
 // Sends the request with the handler's own headers first, then "Connection:
 // Close", "Content-Type: application/json", "X-Auth-Token" (OB_TOKEN) and
@@ -46,7 +69,8 @@ class Response {
 // "Accept-Encoding" itself gets the body exactly as sent; otherwise
 // compression is asked for and undone here. A header value holding CR, LF or
 // NUL is refused before anything is sent. The error is the request
-// failure's text: "Get https://...: cause" or "parse https://...: cause".
+// failure's text: "Get https://...: cause" or "parse https://...: cause",
+// control characters in it escaped.
 [[nodiscard]] std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req);
 
 }  // namespace ob

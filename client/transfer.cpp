@@ -44,12 +44,48 @@ const char* NonEmptyEnv(const char* name) {
   return value != nullptr && *value != '\0' ? value : nullptr;
 }
 
+// Whether libcurl sends a request for `url` (an https address) through a
+// proxy taken from the environment, by libcurl's rules: https_proxy or
+// HTTPS_PROXY, else all_proxy or ALL_PROXY, unless NO_PROXY (or no_proxy)
+// names the host, a domain it lies in, or "*".
+bool ProxyInUse(std::string_view url) {
+  const bool proxy = NonEmptyEnv("https_proxy") || NonEmptyEnv("HTTPS_PROXY") || NonEmptyEnv("all_proxy") ||
+                     NonEmptyEnv("ALL_PROXY");
+  if (!proxy) return false;
+  const char* no_proxy = NonEmptyEnv("no_proxy");
+  if (no_proxy == nullptr) no_proxy = NonEmptyEnv("NO_PROXY");
+  if (no_proxy == nullptr) return true;
+  std::string_view host = url.substr(std::min(url.find("://") + 3, url.size()));
+  host = host.substr(0, host.find_first_of("/?#"));
+  if (size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
+  if (host.starts_with('[')) {
+    host = host.substr(1, host.find(']') - 1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  std::string_view list = no_proxy;
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    std::string_view entry = Trim(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (entry == "*") return false;
+    if (entry.starts_with('.')) entry.remove_prefix(1);
+    if (entry.empty() || entry.size() > host.size()) continue;
+    const std::string_view tail = host.substr(host.size() - entry.size());
+    if (SameName(tail, entry) && (tail.size() == host.size() || host[host.size() - entry.size() - 1] == '.')) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 Transfer::Transfer(const CurlApi& curl, Exchange exchange)
     : curl_(curl), exchange_(std::move(exchange)) {}
 
 Transfer::~Transfer() {
+  ForgetTlsWatch(&tls_);
   if (multi_ != nullptr && easy_ != nullptr) curl_.multi_remove_handle(multi_, easy_);
   if (easy_ != nullptr) curl_.easy_cleanup(easy_);
   if (multi_ != nullptr) curl_.multi_cleanup(multi_);
@@ -96,11 +132,10 @@ std::expected<void, std::string> Transfer::Start() {
     set(CURLOPT_HTTPGET, 1L);
     if (method != "GET") set(CURLOPT_CUSTOMREQUEST, method.c_str());
   }
-  if (exchange_.decode) {
-    set(CURLOPT_ACCEPT_ENCODING, "");  // every coding libcurl can undo
-  } else {
-    set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  }
+  // The body is decoded here rather than by libcurl, which takes a
+  // compressed stream that ends early for a complete one.
+  if (exchange_.decode) set(CURLOPT_ACCEPT_ENCODING, kAcceptedCodings);
+  set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, kBackstopMs);
   set(CURLOPT_TCP_KEEPALIVE, 1L);
   set(CURLOPT_TCP_KEEPIDLE, 30L);
@@ -124,6 +159,11 @@ std::expected<void, std::string> Transfer::Start() {
   set(CURLOPT_WRITEDATA, static_cast<void*>(this));
   if (rc != CURLE_OK) {
     return std::unexpected(std::string("cannot set up the request: ") + curl_.easy_strerror(rc));
+  }
+  // Only TLS libraries that have the hook take it; the others leave the
+  // watch uninstalled.
+  if (curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &WatchTls) == CURLE_OK) {
+    (void)curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&tls_));
   }
   if (CURLMcode mc = curl_.multi_add_handle(multi_, easy_); mc != CURLM_OK) {
     return std::unexpected(std::string("cannot set up the request: ") + curl_.multi_strerror(mc));
@@ -149,7 +189,10 @@ std::expected<void, std::string> Transfer::AwaitHeaders() {
         if (elapsed >= deadline) failure_ = "connection set-up timed out after 30 seconds";
       } else if (tls) {
         deadline = connected_ms + kHandshakeMs;
-        if (elapsed >= deadline) failure_ = "TLS handshake timed out after 10 seconds";
+        if (elapsed >= deadline) {
+          failure_ = TunnelUnanswered() ? "the proxy did not answer the tunnel request within 10 seconds"
+                                        : "TLS handshake timed out after 10 seconds";
+        }
       }
     }
     if (!failure_.empty()) {
@@ -158,8 +201,10 @@ std::expected<void, std::string> Transfer::AwaitHeaders() {
     }
     Wait(static_cast<int>(deadline < 0 ? 1000 : std::clamp(deadline - elapsed, 1LL, 1000LL)));
   }
-  if (headers_done_) return {};
+  if (headers_done_) return CheckHeaders();
   if (!failure_.empty()) return std::unexpected(failure_);
+  // libcurl reports a header line beyond its limit as lack of memory.
+  if (result_ == CURLE_OUT_OF_MEMORY) return std::unexpected(std::string("response header too large"));
   if (result_ != CURLE_OK) return std::unexpected(Cause());
   return std::unexpected(std::string("the connection closed before a response arrived"));
 }
@@ -186,6 +231,12 @@ void Transfer::Wait(int timeout_ms) {
     done_ = true;
     failure_ = curl_.multi_strerror(mc);
   }
+}
+
+bool Transfer::TunnelUnanswered() const {
+  long code = 0;
+  if (curl_.easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK || code != 0) return false;
+  return ProxyInUse(exchange_.url);
 }
 
 bool Transfer::SocketConnected() const {
@@ -227,29 +278,89 @@ std::string Transfer::Header(std::string_view name) const {
   return {};
 }
 
+std::expected<void, std::string> Transfer::CheckHeaders() {
+  std::string length;
+  for (const auto& [key, value] : headers_) {
+    if (!SameName(key, "Content-Length")) continue;
+    if (!length.empty() && value != length) {
+      return std::unexpected(std::string("the answer states two different Content-Length values"));
+    }
+    length = value;
+  }
+  if (exchange_.decode) {
+    auto decoder = Decoder::For(Header("Content-Encoding"));
+    if (!decoder) return std::unexpected(decoder.error());
+    decoder_ = std::move(*decoder);
+  }
+  return {};
+}
+
+bool Transfer::CloseDelimited() const {
+  if (exchange_.method == "HEAD" || status_ == 204 || status_ == 304) return false;
+  if (!Header("Content-Length").empty()) return false;
+  std::string coding = Header("Transfer-Encoding");
+  for (char& c : coding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return coding.find("chunked") == std::string::npos;
+}
+
+std::expected<void, std::string> Transfer::CheckEnd() {
+  if (decoder_ != nullptr) {
+    if (auto ended = decoder_->Finish(); !ended) return ended;
+  }
+  // Without a length, only the close_notify alert tells a whole body from
+  // one whose connection was cut.
+  if (tls_.installed && !tls_.close_notify && CloseDelimited()) {
+    return std::unexpected(
+        std::string("the connection closed without TLS close_notify before the answer was known to be complete"));
+  }
+  return {};
+}
+
+void Transfer::Resume() {
+  if (!paused_) return;
+  paused_ = false;
+  curl_.easy_pause(easy_, CURLPAUSE_CONT);  // may refill buffer_ at once
+}
+
 std::expected<bool, std::string> Transfer::Read(std::string& chunk) {
   chunk.clear();
   while (true) {
     if (!buffer_.empty()) {
-      chunk.swap(buffer_);
-      if (paused_) {
-        paused_ = false;
-        curl_.easy_pause(easy_, CURLPAUSE_CONT);  // may refill buffer_ at once
+      if (decoder_ == nullptr) {
+        chunk.swap(buffer_);
+        Resume();
+        return true;
       }
-      return true;
+      const size_t held = buffer_.size();
+      if (auto decoded = decoder_->Decode(buffer_, chunk, kBufferLimit); !decoded) {
+        done_ = true;
+        failure_ = decoded.error();
+        return std::unexpected(failure_);
+      }
+      if (buffer_.size() < kBufferLimit) Resume();
+      if (!chunk.empty()) return true;
+      // Bytes used without output yet: go on; none used: more must arrive.
+      if (buffer_.size() != held) continue;
     }
     if (done_) {
       if (!failure_.empty()) return std::unexpected(failure_);
       if (result_ != CURLE_OK) return std::unexpected(Cause());
+      if (!checked_end_) {
+        checked_end_ = true;
+        if (auto whole = CheckEnd(); !whole) {
+          failure_ = whole.error();
+          return std::unexpected(failure_);
+        }
+      }
       return false;
     }
     if (paused_) {
-      paused_ = false;
-      curl_.easy_pause(easy_, CURLPAUSE_CONT);
+      Resume();
       continue;
     }
+    const size_t had = buffer_.size();
     Perform();
-    if (buffer_.empty() && !done_) Wait(1000);
+    if (buffer_.size() == had && !done_) Wait(1000);
   }
 }
 

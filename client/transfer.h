@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "client/curl_api.h"
+#include "client/decoder.h"
 #include "client/request.h"
+#include "client/tls_watch.h"
 
 namespace ob {
 
@@ -44,7 +46,17 @@ class Transfer final : public Response {
   void Perform();
   void Wait(int timeout_ms);
   std::string Cause() const;
+  // After the headers: the decoder of the body's coding and the checks of
+  // the headers themselves.
+  std::expected<void, std::string> CheckHeaders();
+  // Whether the body ends only when the connection closes.
+  bool CloseDelimited() const;
+  // At the end of the body: whether all of it arrived.
+  std::expected<void, std::string> CheckEnd();
+  void Resume();
 
+  // Whether a proxy stands between and has not answered the CONNECT request.
+  bool TunnelUnanswered() const;
   // Whether one of the sockets opened for this exchange has connected.
   bool SocketConnected() const;
 
@@ -72,6 +84,9 @@ class Transfer final : public Response {
   bool done_ = false;
   CURLcode result_ = CURLE_OK;
   std::string failure_;  // a cause found by this code rather than by libcurl
+  std::unique_ptr<Decoder> decoder_;  // undoes the body's coding, when asked to
+  TlsWatch tls_;
+  bool checked_end_ = false;
 };
 
 }  // namespace ob

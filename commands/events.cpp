@@ -7,6 +7,7 @@
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
+#include "util/jsons/stream.h"
 #include "util/reindent.h"
 #include "util/table.h"
 
@@ -20,20 +21,31 @@ Result events_status(Context& ctx) {
   query.Set("AtAccountLevel", ctx.Bool("at-account-level"));
   auto resp = SendToService("GET", "/v3/events", query.Dump());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
 
-  jsons::List days = ParseAnswer(body).GetSlice("LogStatus");
-  if (days.empty()) {
-    ctx.out() << "No events.\n";
-    return {};
-  }
-  Table table = NewTable({"Date", "Count", "Size", "Searchable"});
-  for (const jsons::Value& day : days)
+  // A year of days can be long: each day becomes its row as it arrives.
+  const std::vector<std::string> headers = {"Date", "Count", "Size", "Searchable"};
+  Table table = NewTable(headers);
+  std::size_t rows = 0;
+  auto restart = [&] {
+    table = NewTable(headers);
+    rows = 0;
+  };
+  auto add = [&](jsons::Value day) {
     table.AddRow({{"Date", TextCell(day, "Date")},
                   {"Count", NumberCell(day, "Count")},
                   {"Size", TruncatedCell(day, "Size")},
                   {"Searchable", TextCell(day, "Searchable")}});
+    ++rows;
+  };
+  AnswerPieces pieces(**resp);
+  // An answer that is not one JSON object holds no days.
+  const bool whole = jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "LogStatus", restart, add);
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  if (!whole || rows == 0) {
+    ctx.out() << "No events.\n";
+    return {};
+  }
   table.Print(ctx.out());
   return {};
 }
@@ -51,8 +63,9 @@ Result events_delete(Context& ctx) {
   }
   auto resp = SendToService("DELETE", "/v3/events", range.Dump());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  auto answer = ReadAnswer(**resp);
+  if (!answer) return std::unexpected(answer.error());
+  const std::string& body = *answer;
 
   // The service answers in plain text when the range holds nothing.
   if (body.find("No logs") != std::string::npos) {
@@ -75,13 +88,19 @@ Result events_option(Context& ctx) {
   }
   auto resp = SendToService(method, "/v3/events/retention", query.Dump());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
 
-  std::string space_h = T("SpaceId"), retention_h = T("retention");
-  Table table = NewTable({space_h, retention_h});
-  for (const jsons::Value& entry : ParseAnswer(body).GetSlice("LogStatus"))
-    table.AddRow({{space_h, TextCell(entry, "SpaceId")}, {retention_h, NumberCell(entry, "retention")}});
+  const std::vector<std::string> headers = {T("SpaceId"), T("retention")};
+  Table table = NewTable(headers);
+  auto restart = [&] { table = NewTable(headers); };
+  auto add = [&](jsons::Value entry) {
+    table.AddRow({{headers[0], TextCell(entry, "SpaceId")}, {headers[1], NumberCell(entry, "retention")}});
+  };
+  AnswerPieces pieces(**resp);
+  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "LogStatus", restart, add)) {
+    table = NewTable(headers);
+  }
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
   table.Print(ctx.out());
   return {};
 }

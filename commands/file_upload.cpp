@@ -1,3 +1,4 @@
+#include "client/escape.h"
 #include "commands/file_upload.h"
 
 #include <ostream>
@@ -14,7 +15,7 @@ Result SendFileUnchanged(Context& ctx, const FileUpload& upload) {
   if (path.empty()) return std::unexpected(CommandError(T(upload.missing_flag)));
   // The reason a file cannot be read is not shown, only its path.
   auto data = ReadWholeFile(path);
-  if (!data) return std::unexpected(ErrorList({Fill(T(upload.unreadable), {path})}));
+  if (!data) return std::unexpected(ErrorList({Fill(T(upload.unreadable), {EscapeControls(path)})}));
   auto resp = SendToService("POST", std::string(upload.resource), std::move(*data));
   if (!resp) return std::unexpected(resp.error());
   if ((*resp)->Status() != 200) return std::unexpected(BodyFailure((*resp)->ReadAll()));

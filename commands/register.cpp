@@ -1,5 +1,6 @@
 // register: sends a registration file for the upstream service named by
 // OB_SERVICE_NAME and echoes the service's answer as indented JSON.
+#include "client/escape.h"
 #include "commands/admin.h"
 #include "commands/admin_common.h"
 #include "commands/file_io.h"
@@ -15,13 +16,13 @@ Result service_register(Context& ctx) {
   std::string path = ctx.String("file");
   if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service registration file.")));
   auto body = ReadWholeFile(path);
-  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your registration file (%s) error"), {path})}));
+  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})}));
 
   auto resp = SendToService("POST", "/v3/registration", std::move(*body), ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
-  std::string answer = (*resp)->ReadAll();
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
-  ctx.out() << T("Success") << "\n" << Reindent(answer) << "\n";
+  auto answer = ReadAnswer(**resp);
+  if (!answer) return std::unexpected(answer.error());
+  ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
   return {};
 }
 

@@ -20,6 +20,29 @@ std::expected<std::unique_ptr<Response>, Failure> SendToService(std::string meth
   return std::move(*resp);
 }
 
+std::expected<std::string, Failure> ReadAnswer(Response& resp, long expected) {
+  if (resp.Status() != expected) return std::unexpected(StatusFailure(resp.Status()));
+  auto body = ReadBody(resp);
+  if (!body) return std::unexpected(ErrorList({body.error()}));
+  return std::move(*body);
+}
+
+bool AnswerPieces::Next(std::string& piece) {
+  if (error_) return false;
+  auto more = resp_.Read(piece);
+  if (!more) {
+    error_ = ErrorList({resp_.Failed(more.error())});
+    return false;
+  }
+  if (!*more) return false;
+  if (piece.size() > limit_ - read_) {
+    error_ = ErrorList({AnswerTooLarge(limit_)});
+    return false;
+  }
+  read_ += piece.size();
+  return true;
+}
+
 jsons::JsonObj ParseAnswer(std::string_view body) { return jsons::NewJsonObj({TrimSpace(body)}); }
 
 }  // namespace ob

@@ -25,6 +25,29 @@ std::string ServiceEndpoint();
                                                                              std::optional<std::string> body = {},
                                                                              Headers headers = {});
 
+// The whole answer to a request that must end in `expected`: the status
+// failure for another status (the body then is not needed), the request
+// failure for a body that could not be read whole, the refusal of one beyond
+// kMaxAnswerBytes.
+[[nodiscard]] std::expected<std::string, Failure> ReadAnswer(Response& resp, long expected = 200);
+
+// The answer as it arrives, for the readers that keep only what they print
+// (jsons::StreamList). A read error or an answer beyond kMaxAnswerBytes ends
+// the pieces; Error then says which.
+class AnswerPieces {
+ public:
+  explicit AnswerPieces(Response& resp, std::size_t limit = kMaxAnswerBytes) : resp_(resp), limit_(limit) {}
+  [[nodiscard]] bool Next(std::string& piece);
+  // Empty when the whole answer was read.
+  const std::optional<Failure>& Error() const { return error_; }
+
+ private:
+  Response& resp_;
+  std::size_t limit_;
+  std::size_t read_ = 0;
+  std::optional<Failure> error_;
+};
+
 // The answer's body trimmed and read as a JSON object; anything else
 // (empty, not JSON, another kind of value) gives an empty object.
 jsons::JsonObj ParseAnswer(std::string_view body);

@@ -31,10 +31,12 @@ Result session_create(Context& ctx) {
   range.Set("AtAccountLevel", ctx.Bool("at-account-level"));
   auto resp = SendToService("POST", "/v3/sessions", range.Dump());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
+  AnswerPieces pieces(**resp);
   // The headers of this table stay English in every locale.
-  MemberTable(ParseAnswer(body), "Name", "Value").Print(ctx.out());
+  Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, "Name", "Value");
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  table.Print(ctx.out());
   return {};
 }
 
@@ -65,12 +67,10 @@ Result session_list(Context& ctx) {
                                             T("Access-time")};
   // The list can be long: it is read as it arrives, each record becoming its
   // row at once, so that neither the whole answer nor all its records are
-  // ever held. A read error ends the answer where it stops.
+  // ever held. An answer cut short is a failure, not a shorter table.
   Table table = NewTable(headers);
-  auto next = [&](std::string& piece) {
-    auto more = (*resp)->Read(piece);
-    return more.has_value() && *more;
-  };
+  AnswerPieces pieces(**resp);
+  auto next = [&](std::string& piece) { return pieces.Next(piece); };
   auto restart = [&] { table = NewTable(headers); };
   auto add = [&](jsons::Value record) {
     TableRow row;
@@ -79,6 +79,7 @@ Result session_list(Context& ctx) {
   };
   // An answer that is not one JSON object shows no sessions.
   if (!jsons::StreamList(next, "SessionStatus", restart, add)) table = NewTable(headers);
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
   table.Print(ctx.out());
   return {};
 }
@@ -88,9 +89,12 @@ Result session_show(Context& ctx) {
   if (id.empty()) return std::unexpected(NoSessionId());
   auto resp = SendToService("GET", "/v3/sessions/" + id);
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
-  MemberTable(ParseAnswer(body), T("Name"), T("Value")).Print(ctx.out());
+  // A session can be large: its members are read as they arrive.
+  AnswerPieces pieces(**resp);
+  Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, T("Name"), T("Value"));
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  table.Print(ctx.out());
   return {};
 }
 

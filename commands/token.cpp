@@ -5,6 +5,7 @@
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
+#include "util/jsons/stream.h"
 #include "util/table.h"
 
 namespace ob {
@@ -13,12 +14,12 @@ Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   auto resp = SendToService("POST", "/v3/tokens", {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   // Only 201 means the token was created.
-  if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
+  auto body = ReadAnswer(**resp, 201);
+  if (!body) return std::unexpected(body.error());
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
-  jsons::JsonObj token = ParseAnswer(body).GetJsonObj("token");
+  jsons::JsonObj token = ParseAnswer(*body).GetJsonObj("token");
   for (const auto& [key, value] : token.members()) table.AddRow({{name_h, key}, {value_h, value}});
   table.Print(ctx.out());
   return {};
@@ -28,15 +29,20 @@ Result token_list(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   auto resp = SendToService("GET", "/v3/tokens", {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
-  std::string id_h = T("Id"), value_h = T("Value");
-  Table table = NewTable({id_h, value_h});
+  const std::vector<std::string> headers = {T("Id"), T("Value")};
+  Table table = NewTable(headers);
   // A record that is not an object, or lacks a member, shows empty cells.
-  for (const jsons::Value& record : ParseAnswer(body).GetSlice("tokens")) {
+  auto add = [&](jsons::Value record) {
     jsons::JsonObj r = record.AsObject();
-    table.AddRow({{id_h, r.Get("id")}, {value_h, r.Get("value")}});
+    table.AddRow({{headers[0], r.Get("id")}, {headers[1], r.Get("value")}});
+  };
+  AnswerPieces pieces(**resp);
+  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "tokens", [&] { table = NewTable(headers); },
+                         add)) {
+    table = NewTable(headers);
   }
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
   table.Print(ctx.out());
   return {};
 }

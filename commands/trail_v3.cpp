@@ -2,6 +2,7 @@
 // service named by OB_SERVICE_NAME.
 #include <algorithm>
 
+#include "client/escape.h"
 #include "commands/admin_common.h"
 #include "commands/service_request.h"
 #include "commands/file_io.h"
@@ -22,7 +23,7 @@ Result trail_v3_send(Context& ctx) {
   std::string path = ctx.String("file");
   if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service events file.")));
   auto body = ReadWholeFile(path);
-  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your log events file (%s) error"), {path})}));
+  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})}));
 
   auto resp = SendToService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader());
   if (!resp) return std::unexpected(resp.error());

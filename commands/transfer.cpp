@@ -1,11 +1,13 @@
 // Handlers of the stream and download commands: a session's events copied
 // from the service into a file (continued when it exists) or onto standard
 // output, chunk by chunk as they arrive.
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <ostream>
 #include <string>
 
+#include "client/escape.h"
 #include "client/reason.h"
 #include "client/request.h"
 #include "commands/events.h"
@@ -34,17 +36,9 @@ Request TransferRequest(std::string_view path, const std::string& output, const 
   return req;
 }
 
-// The whole body of a service message, or the read error.
-std::expected<std::string, std::string> ReadWhole(Response& resp) {
-  std::string body;
-  std::string chunk;
-  while (true) {
-    auto more = resp.Read(chunk);
-    if (!more) return std::unexpected(more.error());
-    if (!*more) return body;
-    body += chunk;
-  }
-}
+// The whole body of a service message, or the read error in the request
+// failure form.
+std::expected<std::string, std::string> ReadWhole(Response& resp) { return ReadBody(resp); }
 
 // A service message shown to the user as {"message": <body>}, indented.
 std::string MessageDocument(const std::string& body) {
@@ -59,30 +53,77 @@ std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, 
   return OpenOutputFile(output, target.exists);
 }
 
-// Copies the body into `sink`, counting each written chunk with `counted`.
-// The error is the read or write error's text.
-std::expected<void, std::string> CopyBody(Response& resp, Sink& sink, auto counted) {
+// What a 200 answer says about the bytes it brings, and the check that it
+// continues the file where it ends.
+struct Continuation {
+  std::int64_t expected = -1;  // bytes the body must hold; -1: not stated
+};
+
+std::expected<Continuation, std::string> CheckContinuation(Response& resp, const OutputTarget& target) {
+  const std::string range = resp.Header("Content-Range");
+  const std::int64_t existing = target.to_stdout ? 0 : target.size;
+  if (auto span = ParseRangeSpan(range); span && span->first != existing) {
+    return std::unexpected(EscapeControls(
+        Fill(T("The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged."),
+             {std::to_string(span->first), std::to_string(existing)})));
+  }
+  Continuation c;
+  // A coded body is counted in decoded bytes, which the range does not state.
+  const std::string coding = resp.Header("Content-Encoding");
+  if (coding.empty() || coding == "identity") c.expected = ExpectedBytes(range, existing);
+  return c;
+}
+
+// Copies the body into `sink`, counting each written chunk with `counted`:
+// no more than `expected` bytes are written, and fewer is a failure (the
+// bytes written stay, so that the next run continues after them). The error
+// is the read or write error's text.
+std::expected<void, std::string> CopyBody(Response& resp, Sink& sink, std::int64_t expected, auto counted) {
   std::string chunk;
+  std::int64_t received = 0;
   while (true) {
     auto more = resp.Read(chunk);
-    if (!more) return std::unexpected(more.error());
+    if (!more) {
+      (void)sink.Close();
+      return std::unexpected(resp.Failed(more.error()));
+    }
     if (!*more) break;
-    if (auto written = sink.Write(chunk); !written) return written;
-    counted(static_cast<std::int64_t>(chunk.size()));
+    std::string_view piece = chunk;
+    const bool too_much = expected >= 0 && static_cast<std::int64_t>(piece.size()) > expected - received;
+    if (too_much) piece = piece.substr(0, static_cast<std::size_t>(expected - received));
+    if (!piece.empty()) {
+      if (auto written = sink.Write(piece); !written) return written;
+      received += static_cast<std::int64_t>(piece.size());
+      counted(static_cast<std::int64_t>(piece.size()));
+    }
+    if (too_much) {
+      (void)sink.Close();
+      return std::unexpected(resp.Failed(
+          Fill(T("the service sent more than the %s bytes it stated; only those were written"),
+               {std::to_string(expected)})));
+    }
   }
-  return sink.Close();
+  if (auto closed = sink.Close(); !closed) return closed;
+  if (expected >= 0 && received < expected) {
+    return std::unexpected(resp.Failed(
+        Fill(T("the connection ended after %s of %s bytes; run the same command again to continue"),
+             {std::to_string(received), std::to_string(expected)})));
+  }
+  return {};
 }
 
 Result StreamBody(Context& ctx, Response& resp, const std::string& output, const OutputTarget& target) {
   if (!target.to_stdout) {
     ctx.err() << Fill(target.exists ? "Start stream process appending to file %s"
                                     : "Start stream process writing to file %s",
-                      {output})
+                      {EscapeControls(output)})
               << std::flush;
   }
+  auto continuation = CheckContinuation(resp, target);
+  if (!continuation) return std::unexpected(ErrorList({continuation.error()}));
   auto sink = OpenDestination(ctx, output, target);
-  if (!sink) return std::unexpected(ErrorList({sink.error()}));
-  if (auto copied = CopyBody(resp, **sink, [](std::int64_t) {}); !copied) {
+  if (!sink) return std::unexpected(ErrorList({EscapeControls(sink.error())}));
+  if (auto copied = CopyBody(resp, **sink, continuation->expected, [](std::int64_t) {}); !copied) {
     return std::unexpected(ErrorList({copied.error()}));
   }
   return {};
@@ -91,6 +132,7 @@ Result StreamBody(Context& ctx, Response& resp, const std::string& output, const
 // Most download failures are written by the handler and then returned, so
 // that the parser shows them a second time.
 Failure Reported(Context& ctx, std::string text) {
+  text = EscapeControls(text);
   ctx.err() << text << std::flush;
   return PlainError(std::move(text));
 }
@@ -111,13 +153,23 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, con
     return {};
   }
 
-  Progress progress(ctx.err(), DisplayTotal(range.total, target.size), ctx.io.err_is_terminal);
+  auto continuation = CheckContinuation(resp, target);
+  if (!continuation) return std::unexpected(Reported(ctx, continuation.error()));
+  const std::int64_t display_total = DisplayTotal(range.total, target.size);
+  Progress progress(ctx.err(), display_total, ctx.io.err_is_terminal);
   auto sink = OpenDestination(ctx, output, target);
   if (!sink) {
     progress.Abandon();
     return std::unexpected(Reported(ctx, sink.error()));
   }
-  auto copied = CopyBody(resp, **sink, [&](std::int64_t n) { progress.Add(n); });
+  // The display never counts past its total, whatever the service sends.
+  std::int64_t shown = 0;
+  auto count = [&](std::int64_t n) {
+    if (display_total > 0) n = std::min(n, display_total - shown);
+    shown += n;
+    if (n > 0) progress.Add(n);
+  };
+  auto copied = CopyBody(resp, **sink, continuation->expected, count);
   if (!copied) {
     progress.Abandon();
     return std::unexpected(Reported(ctx, copied.error()));

@@ -1,6 +1,7 @@
 #include "commands/transfer_range.h"
 
 #include <charconv>
+#include <cstdint>
 
 namespace ob {
 
@@ -23,6 +24,46 @@ RangeTotal ParseRangeTotal(std::string_view content_range) {
   auto [ptr, ec] = std::from_chars(digits.data(), end, total, 10);
   if (ec != std::errc() || ptr != end) return invalid;
   return {RangeTotal::Kind::kStated, total};
+}
+
+namespace {
+
+std::optional<std::int64_t> Position(std::string_view text) {
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::int64_t value = 0;
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
+  if (ec != std::errc() || ptr != end) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<RangeSpan> ParseRangeSpan(std::string_view content_range) {
+  std::string_view text = content_range.substr(0, content_range.find('/'));
+  const std::size_t blank = text.find(' ');
+  if (blank == std::string_view::npos) return std::nullopt;
+  text = text.substr(blank + 1);
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  const std::size_t dash = text.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  auto first = Position(text.substr(0, dash));
+  auto last = Position(text.substr(dash + 1));
+  if (!first || !last || *last < *first) return std::nullopt;
+  return RangeSpan{*first, *last};
+}
+
+std::int64_t ExpectedBytes(std::string_view content_range, std::int64_t existing) {
+  if (auto span = ParseRangeSpan(content_range)) {
+    // No overflow: last <= INT64_MAX and first >= 0.
+    return span->last - span->first + (span->last < INT64_MAX ? 1 : 0);
+  }
+  const RangeTotal total = ParseRangeTotal(content_range);
+  if (total.kind == RangeTotal::Kind::kStated && total.total > existing && existing >= 0) {
+    return total.total - existing;
+  }
+  return -1;
 }
 
 std::int64_t DisplayTotal(std::int64_t total, std::int64_t existing) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace ob {
@@ -21,6 +22,20 @@ struct RangeTotal {
 // any, read as an optional sign followed by decimal digits only
 // ("bytes 0-1023/4096" states 4096; ".../*" is invalid).
 RangeTotal ParseRangeTotal(std::string_view content_range);
+
+// The byte positions "S-E" of "bytes S-E/T" (the unit may be any word).
+// Absent for "bytes */T", a header of only a total, or text that does not
+// hold two non-negative decimal positions with S <= E.
+struct RangeSpan {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+std::optional<RangeSpan> ParseRangeSpan(std::string_view content_range);
+
+// How many bytes the answer must bring when `existing` are already there:
+// E-S+1 when the range names its positions, else total less existing when
+// the total is stated and above it; -1 when nothing says.
+std::int64_t ExpectedBytes(std::string_view content_range, std::int64_t existing);
 
 // What is still missing when `existing` bytes are already there: total less
 // existing when that is above 0, else the whole total.

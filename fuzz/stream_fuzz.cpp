@@ -1,12 +1,15 @@
 // The list streamed out of a large answer against the whole-text reader: the
 // first byte sets the size of the pieces the text arrives in, the rest is the
 // answer. StreamList succeeds exactly when JsonObj::Load reads the trimmed
-// text as an object, and hands out the elements Load finds under the key.
+// text as an object, and hands out the elements Load finds under the key;
+// StreamMembers succeeds on the same texts and writes each member as Dump
+// writes the member Load keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -56,5 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> want;
   for (const Value& v : doc.GetSlice("L")) want.push_back(DumpValue(v));
   Check(got == want, "StreamList handed out other elements than Load finds");
+
+  at = 0;
+  std::map<std::string, std::string> members;
+  const bool members_ok = StreamMembers(next, [&](std::string k, std::string t) { members[std::move(k)] = std::move(t); });
+  Check(members_ok == ok, "StreamMembers and StreamList disagree on the text");
+  std::map<std::string, std::string> want_members;
+  for (const auto& [k, v] : doc.members()) want_members[k] = DumpValue(v);
+  Check(members == want_members, "StreamMembers wrote other members than Load keeps");
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "commands/events_cells.h"
 #include "commands/events_confirm.h"
 #include "commands/member_table.h"
+#include "commands/service_request.h"
 #include "util/jsons/jsons.h"
 
 namespace ob {
@@ -118,6 +119,50 @@ TEST(ReadAnswerWord, FirstWordOfTheFirstLine) {
     EXPECT_EQ(ReadAnswerWord(in), c.want);
     std::istringstream again(c.input);
     EXPECT_EQ(Confirmed(again), c.confirmed);
+  }
+}
+
+}  // namespace
+}  // namespace ob
+
+namespace ob {
+namespace {
+
+// The member table read as the answer arrives prints exactly what the table
+// of the whole answer as a document prints, however the text is cut.
+TEST(StreamedMemberTable, PrintsWhatTheDocumentTablePrints) {
+  const std::string deep = std::string(9999, '[') + std::string(9999, ']');
+  const std::string too_deep = std::string(10000, '[') + std::string(10000, ']');
+  const std::string answers[] = {
+      R"({"id":"s-1","status":"active","events":1234567,"range":{"start":"x"}})",
+      R"({"b":{"z":1,"a":[1,2.5,-0,1e300,{"y":null,"x":true}]},"a":"<&>\u2028\n"})",
+      R"({"k":1,"k":{"again":2},"j":{"d":1,"d":2}})",
+      R"({"big":18446744073709551615,"neg":-9223372036854775808,"tiny":1e-320})",
+      R"({"inf":1e999,"ok":1})",
+      R"({"q":"\"quoted\"","e":"","u":"\ud83d\ude00 caf\u00e9"})",
+      "{\"bad utf8\":\"\xff\xfe\",\"ok\":1}",
+      "  \n{\"spaced\":true}\n\v",
+      R"({"empty":{},"list":[],"nested":[[],[{}]]})",
+      "{\"deep\":" + deep + "}",
+      "{\"deep\":" + too_deep + "}",
+      "", "null", "[1,2]", R"("text")", R"({"a":1} x)", R"({"a":1)", "{\"a\":\"\0\"}",
+  };
+  for (const std::string& text : answers) {
+    SCOPED_TRACE(text.substr(0, 80));
+    std::ostringstream want;
+    MemberTable(ParseAnswer(text), "Name", "Value").Print(want);
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, text.size() + 1}) {
+      std::size_t at = 0;
+      auto next = [&](std::string& p) {
+        if (at >= text.size()) return false;
+        p = text.substr(at, piece);
+        at += piece;
+        return true;
+      };
+      std::ostringstream got;
+      StreamedMemberTable(next, "Name", "Value").Print(got);
+      EXPECT_EQ(got.str(), want.str()) << "pieces of " << piece;
+    }
   }
 }
 

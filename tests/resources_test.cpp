@@ -104,6 +104,10 @@ const char* const kIds[] = {
     "Validation passed to: %s.json\n",
     "Validatiton passed!",
     "Err: %v",
+    "The service's answer is larger than %s MiB; it was not read.",
+    "The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged.",
+    "the service sent more than the %s bytes it stated; only those were written",
+    "the connection ended after %s of %s bytes; run the same command again to continue",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -135,7 +139,7 @@ TEST(EmbeddedStore, HoldsTheTenCatalogues) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 73u);
+  ASSERT_EQ(ids.size(), 77u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);

@@ -56,6 +56,35 @@ TEST(ParseRangeTotal, ReadsTheTextAfterTheFirstSlash) {
   }
 }
 
+// The first byte decides whether an answer continues the file; the span or
+// the total says how many bytes must follow.
+TEST(ExpectedBytes, FromTheSpanElseTheTotalLessWhatIsThere) {
+  struct Case {
+    const char* header;
+    std::int64_t existing;
+    std::int64_t first;     // -1: no span
+    std::int64_t expected;  // -1: not stated
+  } kCases[] = {
+      {"bytes 1000-4999/5000", 1000, 1000, 4000},
+      {"bytes 0-99999/100000", 1000, 0, 100000},  // ignores SIZE: caught by the first byte
+      {"bytes 5-4/10", 0, -1, 10},                // backwards span: the total counts
+      {"bytes */5000", 1000, -1, 4000},
+      {"bytes */5000", 6000, -1, -1},
+      {"/5000", 0, -1, 5000},
+      {"bytes 0-9", 0, 0, 10},
+      {"bytes -1-9/10", 0, -1, 10},
+      {"bytes 0-x/10", 0, -1, 10},
+      {"", 0, -1, -1},
+      {"bytes 0-9/*", 0, 0, 10},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.header);
+    auto span = ParseRangeSpan(c.header);
+    EXPECT_EQ(span ? span->first : -1, c.first);
+    EXPECT_EQ(ExpectedBytes(c.header, c.existing), c.expected);
+  }
+}
+
 TEST(DisplayTotal, IsWhatIsStillMissingElseTheWholeTotal) {
   EXPECT_EQ(DisplayTotal(5000, 1000), 4000);
   EXPECT_EQ(DisplayTotal(5000, 0), 5000);

@@ -39,6 +39,9 @@ var figures = []figure{
 	{"profile validate", validateFigure},
 	{"download", downloadFigure},
 	{"scripts/cf ob --version", playgroundFigure},
+	{"status large", statusLargeFigure},
+	{"session show large", sessionShowLargeFigure},
+	{"answer big", bigAnswerFigure},
 }
 
 // selected: the figure named exactly, else every figure whose name contains

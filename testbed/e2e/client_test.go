@@ -438,3 +438,67 @@ func TestHandshakeTimeLimit(t *testing.T) {
 		}
 	})
 }
+
+// Answers whose headers do not add up, and text from outside in the
+// client's own failures: control characters are shown escaped.
+func TestHeadersThatDoNotAddUp(t *testing.T) {
+	raw := func(status, head string) http.HandlerFunc {
+		return func(w http.ResponseWriter, r *http.Request) {
+			service.RawResponse(w, status, head, []byte("abc"), true)
+		}
+	}
+	cases := []struct {
+		name string
+		h    http.HandlerFunc
+		want string // the whole failure after "Get <address>: "; a prefix when it ends in "..."
+	}{
+		{"two different Content-Length values", raw("200 OK", "Content-Length: 3\r\nContent-Length: 4\r\n"),
+			"the answer states two different Content-Length values"},
+		{"a 10 MB header line", raw("200 OK", "X-Big: "+strings.Repeat("b", 10<<20)+"\r\n"),
+			"response header too large"},
+		{"terminal escapes in a redirect", raw("302 Found", "Location: https://\x1b]0;owned\x07.example/x\r\n"),
+			`cannot follow the redirect to https://\x1b]0;owned\x07.example/x...`},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			b := harness.New(t)
+			b.Service.Handle("GET", "/v3/x", c.h)
+			d := drive(t, b, nil, "GET", svcURL+"/v3/x")
+			want := "Get " + svcURL + "/v3/x: " + c.want
+			got := strings.TrimSuffix(d.stderr, "\n")
+			if strings.HasSuffix(want, "...") {
+				want = strings.TrimSuffix(want, "...")
+				if len(got) > len(want) {
+					got = got[:len(want)]
+				}
+			}
+			if d.code != 1 || got != want || strings.ContainsAny(d.stderr, "\x1b\x07") {
+				t.Errorf("driver: code %d, stderr %q, want %q", d.code, d.stderr, want)
+			}
+		})
+	}
+}
+
+// A proxy that takes the connection but never answers CONNECT is named as
+// the cause, not the service's TLS handshake.
+func TestSilentProxy(t *testing.T) {
+	b := harness.New(t)
+	silent, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer silent.Close()
+	go func() {
+		for {
+			c, err := silent.Accept()
+			if err != nil {
+				return
+			}
+			defer c.Close()
+		}
+	}()
+	d := drive(t, b, map[string]string{"HTTPS_PROXY": "http://" + silent.Addr().String()}, "GET", svcURL+"/v3/sessions")
+	if want := "Get " + svcURL + "/v3/sessions: the proxy did not answer the tunnel request within 10 seconds\n"; d.code != 1 || d.stderr != want {
+		t.Errorf("driver: code %d, stderr %q, want %q", d.code, d.stderr, want)
+	}
+}

@@ -3,13 +3,17 @@
 // for are built, one at a time, and everything else is passed over.
 #include "util/jsons/stream.h"
 
+#include <cmath>
 #include <istream>
+#include <map>
 #include <optional>
 #include <streambuf>
 
 #include <nlohmann/json.hpp>
 
 #include "util/jsons/builder.h"
+#include "util/jsons/impl.h"
+#include "util/numbers.h"
 #include "util/jsons/repair.h"
 
 namespace ob::jsons {
@@ -183,7 +187,139 @@ class Picker {
   std::optional<impl::Builder> building_;
 };
 
+// The parser's events for StreamMembers: each top-level member's value is
+// written as compact text as it arrives. Lists are written in order; the
+// members of an object are held as texts until it closes, then written in
+// key order, the last of a repeated key winning, exactly as Dump orders them.
+class MemberWriter {
+ public:
+  using json = nlohmann::json;
+
+  explicit MemberWriter(const std::function<void(std::string, std::string)>& member) : member_(member) {}
+
+  bool null() { return Scalar("null"); }
+  bool boolean(bool v) { return Scalar(v ? "true" : "false"); }
+  // Numbers become floating-point values when read, as in Load.
+  bool number_integer(json::number_integer_t n) { return Scalar(FormatFloat(static_cast<double>(n))); }
+  bool number_unsigned(json::number_unsigned_t n) { return Scalar(FormatFloat(static_cast<double>(n))); }
+  bool number_float(json::number_float_t d, const std::string&) {
+    if (!std::isfinite(d)) {
+      unwritable_ = true;
+      return Scalar("");
+    }
+    return Scalar(FormatFloat(d));
+  }
+  bool string(std::string& s) {
+    std::string text;
+    impl::WriteText(s, text);
+    return Scalar(std::move(text));
+  }
+  bool binary(json::binary_t&) { return false; }
+  bool key(std::string& k) {
+    if (open_.empty()) {
+      key_ = std::move(k);
+    } else {
+      open_.back().key = std::move(k);
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+ private:
+  struct Frame {
+    bool object = false;
+    std::string text;                          // a list: "[" and the elements so far
+    std::map<std::string, std::string> members;  // an object: key -> text
+    std::string key;
+  };
+
+  bool Scalar(std::string text) {
+    if (!rooted_) return false;  // the text is no object
+    Add(std::move(text));
+    return true;
+  }
+  bool Open(bool object) {
+    if (!rooted_) {
+      if (!object) return false;
+      rooted_ = true;
+      depth_ = 1;
+      return true;
+    }
+    if (depth_ >= kMaxDepth) return false;
+    ++depth_;
+    Frame f{.object = object};
+    if (!object) f.text = "[";
+    open_.push_back(std::move(f));
+    return true;
+  }
+  bool Close() {
+    --depth_;
+    if (open_.empty()) return true;  // the root object
+    Frame f = std::move(open_.back());
+    open_.pop_back();
+    std::string text;
+    if (!f.object) {
+      text = std::move(f.text);
+      text += ']';
+    } else {
+      text = "{";
+      bool first = true;
+      // Each member's text is released as soon as it is copied.
+      while (!f.members.empty()) {
+        auto node = f.members.extract(f.members.begin());
+        if (!first) text += ',';
+        first = false;
+        impl::WriteText(node.key(), text);
+        text += ':';
+        text += node.mapped();
+      }
+      text += '}';
+    }
+    Add(std::move(text));
+    return true;
+  }
+  void Add(std::string text) {
+    if (open_.empty()) {
+      // A whole member: Dump gives nothing for a value holding a number
+      // that is not finite.
+      member_(std::move(key_), unwritable_ ? std::string() : std::move(text));
+      unwritable_ = false;
+      return;
+    }
+    Frame& f = open_.back();
+    if (f.object) {
+      f.members[f.key] = std::move(text);
+    } else {
+      if (f.text.size() > 1) f.text += ',';
+      f.text += text;
+    }
+  }
+
+  const std::function<void(std::string, std::string)>& member_;
+  bool rooted_ = false;     // the root object has begun
+  std::size_t depth_ = 0;   // containers open, the root included
+  std::string key_;         // of the top-level member being read
+  bool unwritable_ = false;
+  std::vector<Frame> open_;  // containers open inside the member
+};
+
 }  // namespace
+
+bool StreamMembers(const PieceSource& next, const std::function<void(std::string, std::string)>& member) {
+  Source source(next);
+  std::istream in(&source);
+  MemberWriter writer(member);
+  try {
+    return nlohmann::json::sax_parse(in, &writer, nlohmann::json::input_format_t::json, true, false) &&
+           !source.nul_seen();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
 
 bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
                 const std::function<void(Value)>& element) {

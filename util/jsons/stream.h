@@ -27,4 +27,13 @@ using PieceSource = std::function<bool(std::string& piece)>;
 [[nodiscard]] bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
                               const std::function<void(Value)>& element);
 
+// Reads a JSON text from `next` as StreamList does and hands every top-level
+// member to `member` as it completes: its key and the compact text that Dump
+// gives its value (empty where Dump fails), built without holding the value
+// as a document. A repeated key comes again; the last one wins, as in Load.
+// Returns true only when the whole text is one JSON object; otherwise the
+// members handed out are to be dropped.
+[[nodiscard]] bool StreamMembers(const PieceSource& next,
+                                 const std::function<void(std::string key, std::string text)>& member);
+
 }  // namespace ob::jsons

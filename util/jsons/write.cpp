@@ -11,8 +11,6 @@
 
 namespace ob::jsons::impl {
 
-namespace {
-
 void WriteText(std::string_view s, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
@@ -55,6 +53,8 @@ void WriteText(std::string_view s, std::string& out) {
   }
   out += '"';
 }
+
+namespace {
 
 // One open list or object while writing.
 struct Frame {
