@@ -43,7 +43,7 @@ func validateFigure(b *bed, o options) error {
 		}
 		// A failed validation writes no JSON file; one left over would hide
 		// that it did.
-		jsonFile := strings.TrimSuffix(f.name, ".yaml") + ".json"
+		jsonFile := strings.TrimSuffix(strings.TrimSuffix(f.name, ".yaml"), ".json") + ".json"
 		jsonSize := int64(-1)
 		for _, g := range files {
 			if g.name == jsonFile {
