@@ -1,10 +1,13 @@
-// Reading a JSON profile text into the syntax tree, through the JSON
-// library's event interface so that repeated keys and their order survive.
+// Reading a JSON profile text into the compact document, through the JSON
+// library's event interface so that repeated keys and their order survive
+// and no document of the library's own is ever built.
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "commands/profile_tree.h"
 #include "util/jsons/utf8.h"
@@ -14,34 +17,34 @@ namespace ob::profile {
 namespace {
 
 using json = nlohmann::json;
+using Kind = Document::Kind;
 
-class TreeBuilder : public nlohmann::json_sax<json> {
+class Builder : public nlohmann::json_sax<json> {
  public:
-  DocNode root;
+  explicit Builder(std::size_t text_size) : doc(kJsonDialect) {
+    // Texts take no more room than they take in the text (an escape only
+    // shrinks), plus their lengths; pages reserved are not used until filled.
+    doc.reserve_text(2 * text_size + 64);
+  }
+
+  Document doc;
   std::string error;
 
-  bool null() override { return Put(DocNode{}); }
-  bool boolean(bool b) override { return Put(DocNode{.kind = DocNode::Kind::Bool, .text = b ? "true" : "false"}); }
+  bool null() override { return Put(Kind::Null, 0); }
+  bool boolean(bool b) override { return Put(Kind::Bool, b ? 1 : 0); }
   bool number_integer(number_integer_t v) override {
     // Only negative numbers arrive here; "-0" keeps its sign so that it is
     // never taken for a whole number.
-    return Put(DocNode{.kind = DocNode::Kind::Number, .text = v == 0 ? "-0" : std::to_string(v)});
+    return PutText(Kind::Number, v == 0 ? "-0" : std::to_string(v));
   }
-  bool number_unsigned(number_unsigned_t v) override {
-    return Put(DocNode{.kind = DocNode::Kind::Number, .text = std::to_string(v)});
-  }
-  bool number_float(number_float_t, const string_t& s) override {
-    return Put(DocNode{.kind = DocNode::Kind::Number, .text = s});
-  }
-  bool string(string_t& s) override { return Put(DocNode{.kind = DocNode::Kind::Text, .text = std::move(s)}); }
-  bool binary(binary_t&) override { return Put(DocNode{}); }  // not produced by JSON text
-  bool start_object(std::size_t) override { return Open(DocNode::Kind::Map); }
-  bool key(string_t& k) override {
-    key_ = std::move(k);
-    return true;
-  }
+  bool number_unsigned(number_unsigned_t v) override { return PutText(Kind::Number, std::to_string(v)); }
+  bool number_float(number_float_t, const string_t& s) override { return PutText(Kind::Number, s); }
+  bool string(string_t& s) override { return PutText(Kind::Text, s); }
+  bool binary(binary_t&) override { return Put(Kind::Null, 0); }  // not produced by JSON text
+  bool start_object(std::size_t) override { return Open(Kind::Map); }
+  bool key(string_t& k) override { return PutText(Kind::Text, k); }
   bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(DocNode::Kind::List); }
+  bool start_array(std::size_t) override { return Open(Kind::List); }
   bool end_array() override { return Close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
     // The library's text begins with its own tag "[json.exception...] ".
@@ -53,50 +56,34 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   }
 
  private:
-  bool Put(DocNode n) {
-    if (open_.empty()) {
-      root = std::move(n);
-      return true;
-    }
-    DocNode* top = open_.back();
-    if (top->kind == DocNode::Kind::List) {
-      top->items.push_back(std::move(n));
-    } else {
-      top->members.emplace_back(std::move(key_), std::move(n));
-    }
+  bool Put(Kind k, std::uint32_t value) {
+    doc.add(k, 0, value);
     return true;
   }
-  // Only the innermost open node's vector grows, and none of its elements is
-  // on the stack then, so the pointers stay valid.
-  DocNode* Last() {
-    if (open_.empty()) return &root;
-    DocNode* top = open_.back();
-    return top->kind == DocNode::Kind::List ? &top->items.back() : &top->members.back().second;
+  bool PutText(Kind k, std::string_view text) {
+    doc.add_text(k, 0, text);
+    return true;
   }
-  bool Open(DocNode::Kind kind) {
+  bool Open(Kind kind) {
     if (open_.size() >= kMaxJsonDepth) {
       error = "json: the document nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       return false;
     }
-    Put(DocNode{.kind = kind});
-    open_.push_back(Last());
+    open_.push_back(doc.add(kind, 0));
     return true;
   }
   bool Close() {
-    // The spare room of the grown vectors would last as long as the tree.
-    open_.back()->items.shrink_to_fit();
-    open_.back()->members.shrink_to_fit();
+    doc.close(open_.back());
     open_.pop_back();
     return true;
   }
 
-  std::vector<DocNode*> open_;
-  std::string key_;
+  std::vector<std::uint32_t> open_;
 };
 
 }  // namespace
 
-std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
+std::expected<Document, std::string> ParseJsonTree(std::string_view text) try {
   // The parser takes a NUL byte for the end of the input and would accept a
   // profile followed by "\0anything"; JSON has no place for one.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -109,17 +96,19 @@ std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
   }
   std::string storage;
   std::string_view input = jsons::ReplaceInvalidUtf8(text, storage);
-  TreeBuilder builder;
-  try {
-    bool ok = json::sax_parse(input.begin(), input.end(), &builder, json::input_format_t::json, true, false);
-    if (!ok) {
-      if (builder.error.empty()) builder.error = "json: the text could not be read";
-      return std::unexpected(builder.error);
-    }
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string("json: ") + e.what());
+  // Offsets into the document's texts are 32 bits wide.
+  if (input.size() > kMaxProfileText) return std::unexpected(std::string("json: the profile is larger than 1 GiB"));
+  Builder builder(input.size());
+  bool ok = json::sax_parse(input.begin(), input.end(), &builder, json::input_format_t::json, true, false);
+  if (!ok) {
+    if (builder.error.empty()) builder.error = "json: the text could not be read";
+    return std::unexpected(builder.error);
   }
-  return std::move(builder.root);
+  return std::move(builder.doc);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(std::string("json: out of memory"));
+} catch (const std::exception& e) {
+  return std::unexpected(std::string("json: ") + e.what());
 }
 
 }  // namespace ob::profile

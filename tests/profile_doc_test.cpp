@@ -43,7 +43,7 @@ std::string Doc(const std::string& extra = "") {
   return d + (extra.empty() ? "" : "," + extra) + "}";
 }
 
-std::vector<std::string> Check(const std::expected<Profile, std::string>& p) {
+std::vector<std::string> Check(const std::expected<Document, std::string>& p) {
   if (!p) return {"read error: " + p.error()};
   return Validate(*p);
 }
@@ -241,31 +241,34 @@ TEST(ProfileRead, Errors) {
   }
 }
 
+// What a reader made of a text, shown as the JSON form written from it.
+std::string Form(const std::expected<Document, std::string>& p) {
+  return p ? WriteJson(*p) : "read error: " + p.error();
+}
+
 TEST(ProfileRead, KeysAndScalars) {
   // JSON: a key without an exact match matches regardless of case, and a
-  // later key overrides an earlier one; YAML keys match exactly.
-  auto j = ReadJson(R"({"SERVICE_NAME":"a","Service_Name":"b","space_name":"x","SPACE_NAME":"y",)"
-                    R"("org_name":"o","org_name":"p","\u017fervice_name_":"z","deploy_region":"\u017f",)"
-                    R"("endpoints":[{"cert_map":{"cert\u212aey":"k"}}]})");
-  ASSERT_TRUE(j.has_value()) << j.error();
-  EXPECT_EQ(j->Service_name, "b");
-  EXPECT_EQ(j->Space_name, "y");
-  EXPECT_EQ(j->Org_name, "p");
-  ASSERT_TRUE(j->Endpoints && j->Endpoints->size() == 1 && (*j->Endpoints)[0]->Cert_map);
-  EXPECT_EQ((*j->Endpoints)[0]->Cert_map->Certkey, "k");  // KELVIN SIGN folds to k
-  EXPECT_EQ(ReadJson(R"({"\u017fpace_name":"s"})")->Space_name, "s");  // long s folds to s
+  // later key overrides an earlier one; KELVIN SIGN folds to k, LONG S to s.
+  EXPECT_EQ(Form(ReadJson(R"({"SERVICE_NAME":"a","Service_Name":"b","space_name":"x","SPACE_NAME":"y",)"
+                          R"("org_name":"o","org_name":"p","\u017fervice_name_":"z","deploy_region":"\u017f",)"
+                          R"("endpoints":[{"cert_map":{"cert\u212aey":"k"}}]})")),
+            "{\n    \"service_name\": \"b\",\n    \"space_name\": \"y\",\n    \"org_name\": \"p\",\n"
+            "    \"deploy_region\": \"\xC5\xBF\",\n    \"endpoints\": [\n        {\n"
+            "            \"cert_map\": {\n                \"certkey\": \"k\"\n            }\n        }\n    ]\n}");
+  EXPECT_EQ(Form(ReadJson(R"({"\u017fpace_name":"s"})")), "{\n    \"space_name\": \"s\"\n}");
 
-  auto y = ReadYaml("SERVICE_NAME: a\nspace_name: true\norg_name: 0x1F\ndeploy_region: ~\n"
-                    "deploy_target: 'null'\nendpoints:\ncadf_rules: []\n");
-  ASSERT_TRUE(y.has_value()) << y.error();
-  EXPECT_EQ(y->Service_name, "");
-  EXPECT_EQ(y->Space_name, "true");
-  EXPECT_EQ(y->Org_name, "0x1F");
-  EXPECT_EQ(y->Deploy_region, "");
-  EXPECT_EQ(y->Deploy_target, "null");
-  EXPECT_FALSE(y->Endpoints.has_value());  // null counts as absent
-  ASSERT_TRUE(y->Cadf_rules.has_value());   // [] counts as present
-  EXPECT_TRUE(y->Cadf_rules->empty());
+  // YAML keys match exactly; any scalar is a text, only the plain null
+  // spellings are null.
+  EXPECT_EQ(Form(ReadYaml("SERVICE_NAME: a\nspace_name: true\norg_name: 0x1F\ndeploy_region: ~\n"
+                          "deploy_target: 'null'\nendpoints:\n")),
+            "{\n    \"space_name\": \"true\",\n    \"org_name\": \"0x1F\",\n    \"deploy_target\": \"null\"\n}");
+  // A null list counts as absent, [] as present.
+  auto null_list = ReadYaml("endpoints:\n");
+  ASSERT_TRUE(null_list.has_value()) << null_list.error();
+  EXPECT_EQ(Validate(*null_list).size(), 7u);
+  auto empty_list = ReadYaml("endpoints: []\n");
+  ASSERT_TRUE(empty_list.has_value()) << empty_list.error();
+  EXPECT_EQ(Validate(*empty_list).size(), 6u);
 
   // An empty YAML text, or one of comments only, is an empty profile.
   for (const char* text : {"", "# nothing\n"}) {
@@ -315,10 +318,8 @@ TEST(ProfileRead, YamlEncodings) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto p = ReadYaml(c.bytes);
-    ASSERT_TRUE(p.has_value()) << p.error();
-    EXPECT_EQ(p->Service_name, "caf\xC3\xA9");
-    EXPECT_EQ(p->Space_name, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Form(ReadYaml(c.bytes)),
+              "{\n    \"service_name\": \"caf\xC3\xA9\",\n    \"space_name\": \"\xF0\x9F\x98\x80\"\n}");
   }
 }
 
@@ -343,6 +344,43 @@ TEST(ProfileWrite, YamlToJson) {
   auto bad = ReadYaml("service_name: \"a\xff\xe2\x82z\"\n");
   ASSERT_TRUE(bad.has_value()) << bad.error();
   EXPECT_EQ(WriteJson(*bad), "{\n    \"service_name\": \"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\"\n}");
+}
+
+// An alias stands for what its anchor names, in validation and in the
+// written form alike, wherever it is used.
+TEST(ProfileWrite, AliasesStandForWhatTheyName) {
+  auto p = ReadYaml(
+      "service_name: &n svc\n"
+      "space_name: *n\n"
+      "endpoints:\n"
+      "  - &e {public_dns: d, target_urls: [&t {url: \"https://h.example\"}]}\n"
+      "  - *e\n"
+      "  - {public_dns: *n, target_urls: [*t, null]}\n");
+  ASSERT_TRUE(p.has_value()) << p.error();
+  std::vector<std::string> want = Required({"Org_name", "Service_provider_project_id", "Deploy_target", "Deploy_region"});
+  want.push_back(Line("Profile.Endpoints[2].Target_urls[1]", "Target_urls[1]", "required"));
+  EXPECT_EQ(Validate(*p), want);
+  const std::string endpoint =
+      "        {\n"
+      "            \"public_dns\": \"d\",\n"
+      "            \"target_urls\": [\n"
+      "                {\n"
+      "                    \"url\": \"https://h.example\"\n"
+      "                }\n"
+      "            ]\n"
+      "        }";
+  EXPECT_EQ(WriteJson(*p),
+            "{\n    \"service_name\": \"svc\",\n    \"space_name\": \"svc\",\n    \"endpoints\": [\n" + endpoint + ",\n" +
+                endpoint + ",\n"
+                "        {\n"
+                "            \"public_dns\": \"svc\",\n"
+                "            \"target_urls\": [\n"
+                "                {\n"
+                "                    \"url\": \"https://h.example\"\n"
+                "                },\n"
+                "                null\n"
+                "            ]\n"
+                "        }\n    ]\n}");
 }
 
 }  // namespace
