@@ -1,5 +1,6 @@
 // The compact document's storage, the check that every value fits its record
 // member, and the two readers that tie a parser to that check.
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <limits>
@@ -37,6 +38,55 @@ std::uint32_t Document::add_text(Kind k, int line, std::string_view text) {
   }
   bytes_.append(text);
   return add(k, line, offset);
+}
+
+void Document::pop() {
+  --size_;
+  const Kind k = kind(size_);
+  if (k == Kind::Text || k == Kind::Number) bytes_.resize(at(size_).value);
+}
+
+namespace {
+
+// Every key of every record, found by walking the records from the profile
+// down through the types of their members.
+void CollectKeys(const std::string&, std::vector<std::string_view>&) {}
+void CollectKeys(const std::uint32_t&, std::vector<std::string_view>&) {}
+template <class T>
+void CollectKeys(const List<T>&, std::vector<std::string_view>& keys);
+template <Record R>
+void CollectKeys(const std::optional<R>&, std::vector<std::string_view>& keys);
+template <Record R>
+void CollectKeys(const R& r, std::vector<std::string_view>& keys) {
+  Fields(r, [&](std::string_view key, const auto& member) {
+    keys.push_back(key);
+    CollectKeys(member, keys);
+  });
+}
+template <class T>
+void CollectKeys(const List<T>&, std::vector<std::string_view>& keys) {
+  CollectKeys(T{}, keys);
+}
+template <Record R>
+void CollectKeys(const std::optional<R>&, std::vector<std::string_view>& keys) {
+  CollectKeys(R{}, keys);
+}
+
+}  // namespace
+
+bool NamesAMember(const Document::Dialect& d, std::string_view key) {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> all;
+    CollectKeys(Profile{}, all);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  if (std::binary_search(keys.begin(), keys.end(), key)) return true;
+  if (!d.fold_keys) return false;
+  for (std::string_view k : keys)
+    if (FoldEqual(key, k)) return true;
+  return false;
 }
 
 // Member keys are ASCII. Besides the ASCII letters, only KELVIN SIGN (which

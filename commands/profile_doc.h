@@ -190,6 +190,8 @@ class Document {
   std::uint32_t add_text(Kind k, int line, std::string_view text);
   // Ends a List or Map at the current size; until then next() is 0.
   void close(std::uint32_t container) { at(container).value = size_; }
+  // Takes back the last node added, with its text.
+  void pop();
 
  private:
   struct Node {

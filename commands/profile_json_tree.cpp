@@ -42,7 +42,15 @@ class Builder : public nlohmann::json_sax<json> {
   bool string(string_t& s) override { return PutText(Kind::Text, s); }
   bool binary(binary_t&) override { return Put(Kind::Null, 0); }  // not produced by JSON text
   bool start_object(std::size_t) override { return Open(Kind::Map); }
-  bool key(string_t& k) override { return PutText(Kind::Text, k); }
+  // A member whose key names no member of any record is not kept.
+  bool key(string_t& k) override {
+    if (skipping_ > 0) return true;
+    if (!NamesAMember(kJsonDialect, k)) {
+      skip_value_ = true;
+      return true;
+    }
+    return PutText(Kind::Text, k);
+  }
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(Kind::List); }
   bool end_array() override { return Close(); }
@@ -57,28 +65,46 @@ class Builder : public nlohmann::json_sax<json> {
 
  private:
   bool Put(Kind k, std::uint32_t value) {
-    doc.add(k, 0, value);
+    if (!Skipped()) doc.add(k, 0, value);
     return true;
   }
   bool PutText(Kind k, std::string_view text) {
-    doc.add_text(k, 0, text);
+    if (!Skipped()) doc.add_text(k, 0, text);
     return true;
   }
   bool Open(Kind kind) {
-    if (open_.size() >= kMaxJsonDepth) {
+    if (open_.size() + skipping_ >= kMaxJsonDepth) {
       error = "json: the document nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       return false;
     }
-    open_.push_back(doc.add(kind, 0));
+    if (skipping_ > 0 || skip_value_) {
+      skip_value_ = false;
+      ++skipping_;
+    } else {
+      open_.push_back(doc.add(kind, 0));
+    }
     return true;
   }
   bool Close() {
-    doc.close(open_.back());
-    open_.pop_back();
+    if (skipping_ > 0) {
+      --skipping_;
+    } else {
+      doc.close(open_.back());
+      open_.pop_back();
+    }
     return true;
+  }
+  // Whether the value that arrives now is one not kept.
+  bool Skipped() {
+    if (skipping_ > 0) return true;
+    const bool skip = skip_value_;
+    skip_value_ = false;
+    return skip;
   }
 
   std::vector<std::uint32_t> open_;
+  bool skip_value_ = false;     // the next value belongs to a key not kept
+  std::size_t skipping_ = 0;    // containers open inside a value not kept
 };
 
 }  // namespace

@@ -59,6 +59,11 @@ int MemberIndex(const Document::Dialect& d, std::string_view key);
 
 bool FoldEqual(std::string_view given, std::string_view key);
 
+// Whether `key` names a member of any record, as the dialect matches keys.
+// A value under a key that names none is never looked at, so the readers
+// need not keep it (unless a YAML anchor inside it may be named later).
+bool NamesAMember(const Document::Dialect& d, std::string_view key);
+
 template <Record R>
 int MemberIndex(const Document::Dialect& d, std::string_view key) {
   int i = 0, found = -1;

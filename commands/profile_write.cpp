@@ -116,11 +116,17 @@ class Writer {
     out_.append(static_cast<std::size_t>(level) * 4, ' ');
   }
 
+  // Runs of characters that need no escape are copied whole.
   void Quote(std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
     out_ += '"';
     std::size_t i = 0;
     while (i < s.size()) {
+      std::size_t plain = i;
+      while (plain < s.size() && Plain(static_cast<unsigned char>(s[plain]))) ++plain;
+      out_.append(s.substr(i, plain - i));
+      i = plain;
+      if (i == s.size()) break;
       unsigned char c = static_cast<unsigned char>(s[i]);
       std::size_t n = jsons::Utf8SequenceLength(s, i);
       if (n == 0) {
@@ -149,6 +155,11 @@ class Writer {
       i += n;
     }
     out_ += '"';
+  }
+
+  // An ASCII character written as it is.
+  static bool Plain(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
   }
 
   const Document& doc_;

@@ -231,16 +231,20 @@ class TreeBuilder {
         const bool unwritten = s.length == 0 && s.anchor == nullptr && s.tag == nullptr && s.plain_implicit &&
                                e.start_mark.index == e.end_mark.index;
         if (!unwritten && !Deep(m)) return false;
+        if (!error.empty()) return Register(s.anchor);
+        const bool keep = Place(s.anchor != nullptr, false);
         Register(s.anchor);
-        if (!error.empty()) return true;
-        std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
-        // An untagged plain scalar that spells null, or an empty node.
-        if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
-            (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
-          doc.add(Kind::Null, line);
-        } else {
-          doc.add_text(Kind::Text, line, value);
+        if (keep) {
+          std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
+          // An untagged plain scalar that spells null, or an empty node.
+          if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
+              (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
+            doc.add(Kind::Null, line);
+          } else {
+            doc.add_text(Kind::Text, line, value);
+          }
         }
+        Completed(keep && s.anchor == nullptr);
         return true;
       }
       case YAML_ALIAS_EVENT: {
@@ -257,31 +261,57 @@ class TreeBuilder {
           error = "yaml: line " + std::to_string(line) + ": an alias refers to a node that encloses it";
           return true;
         }
+        // Charged also where the alias is not kept, as the document it
+        // stands in expands by it all the same.
         const std::uint64_t units = Units(doc, target, alias_budget_);
         if (units > alias_budget_) {
           error = "yaml: line " + std::to_string(line) + ": aliases expand the document too much";
           return true;
         }
         alias_budget_ -= units;
-        doc.add(Kind::Alias, line, target);
+        if (Place(false, false)) doc.add(Kind::Alias, line, target);
+        Completed(false);
         return true;
       }
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
         if (!Deep(m)) return false;
         const bool list = e.type == YAML_SEQUENCE_START_EVENT;
-        Register(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+        const yaml_char_t* anchor = list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor;
         ++depth_;
-        if (!error.empty()) return true;
-        open_.push_back(doc.add(list ? Kind::List : Kind::Map, line));
+        if (!error.empty()) return Register(anchor);
+        const bool keep = Place(anchor != nullptr, true);
+        Register(anchor);
+        Frame f{.node = Document::kNone, .map = !list};
+        if (keep) {
+          f.node = doc.add(list ? Kind::List : Kind::Map, line);
+        } else {
+          f.region = starts_region_ ? regions_.size() - 1 : open_.back().region;
+          f.region_top = starts_region_;
+        }
+        starts_region_ = false;
+        open_.push_back(f);
         return true;
       }
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT:
         --depth_;
         if (error.empty() && !open_.empty()) {
-          doc.close(open_.back());
+          const Frame f = open_.back();
           open_.pop_back();
+          if (f.node != Document::kNone) {
+            doc.close(f.node);
+          } else if (f.region_top) {
+            // The value not kept: its anchored parts, or nothing at all,
+            // and then not its key either.
+            if (regions_.back().list != Document::kNone) {
+              doc.close(regions_.back().list);
+            } else {
+              doc.pop();
+            }
+            regions_.pop_back();
+          }
+          Completed(false);
         }
         return true;
       // Only the first document counts, but what follows it must be the
@@ -305,23 +335,81 @@ class TreeBuilder {
   std::string fatal;  // a reading error, after "yaml: "
 
  private:
+  // An open collection. One that is not kept lies inside the value of a key
+  // that names no member: only its anchored parts are kept, as the elements
+  // of a list put in that value's place, so that aliases can name them.
+  struct Frame {
+    std::uint32_t node = Document::kNone;  // kNone: not kept
+    bool map = false;
+    bool at_value = false;    // a mapping: the next node is a value
+    bool skip_value = false;  // a mapping: that value belongs to a key naming no member
+    std::size_t region = 0;   // not kept: the value not kept it lies in (regions_)
+    bool region_top = false;  // not kept: it is that value itself
+  };
+  struct Region {
+    std::uint32_t key;                        // the key naming no member
+    std::uint32_t list = Document::kNone;     // the list of anchored parts, once there is one
+  };
+
   bool Deep(const yaml_mark_t& m) {
     if (depth_ + 1 <= kMaxDepth) return true;
     fatal = At(m) + "the document nests too deeply";
     return false;
   }
 
+  // Whether the node that starts now is kept. A node is dropped when it
+  // lies inside a value not kept, or is itself the value of a key naming no
+  // member, unless an anchor stands on it; a scalar or alias dropped in
+  // that place takes its key with it.
+  bool Place(bool anchored, bool collection) {
+    if (open_.empty()) return true;
+    Frame& top = open_.back();
+    if (top.node == Document::kNone) {
+      if (!anchored) return false;
+      Region& r = regions_[top.region];
+      if (r.list == Document::kNone) r.list = doc.add(Kind::List, 0);
+      return true;
+    }
+    if (!(top.map && top.at_value && top.skip_value) || anchored) return true;
+    if (collection) {
+      regions_.push_back(Region{doc.size() - 1});
+      starts_region_ = true;
+    } else {
+      doc.pop();
+    }
+    return false;
+  }
+
+  // After a node: a mapping that is kept knows whether a key or a value
+  // comes next, and whether that value is kept. `plain_text` tells that
+  // the node was kept as a text without an anchor.
+  void Completed(bool plain_text) {
+    if (open_.empty()) return;
+    Frame& top = open_.back();
+    if (!top.map || top.node == Document::kNone) return;
+    if (top.at_value) {
+      top.at_value = top.skip_value = false;
+      return;
+    }
+    top.at_value = true;
+    const std::uint32_t key = doc.size() - 1;
+    top.skip_value = plain_text && doc.kind(key) == Kind::Text && !NamesAMember(kYamlDialect, doc.text(key));
+  }
+
   // An anchor names the node from where it stands: an alias inside that
   // node finds it still open, and a later anchor of the same name takes the
   // name over for the aliases after it. Names are kept after an error too,
   // so that an alias further on is not taken for one without an anchor.
-  void Register(const yaml_char_t* anchor) {
+  bool Register(const yaml_char_t* anchor) {
     if (anchor != nullptr) anchors_.Set(reinterpret_cast<const char*>(anchor), doc.size());
+    return true;
   }
 
-  std::vector<std::uint32_t> open_;  // the containers not yet ended
-  std::size_t depth_ = 0;            // collections open, also after an error
-  bool ended_ = false;               // the first document has ended
+  std::vector<Frame> open_;      // the collections not yet ended
+  std::vector<Region> regions_;  // the values not kept that are open
+  bool starts_region_ = false;   // the collection that starts now is a value not kept
+  std::size_t depth_ = 0;        // collections open, also after an error
+  bool ended_ = false;           // the first document has ended
   Anchors anchors_;
   std::uint64_t alias_budget_;
 };

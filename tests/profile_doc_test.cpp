@@ -383,5 +383,40 @@ TEST(ProfileWrite, AliasesStandForWhatTheyName) {
                 "        }\n    ]\n}");
 }
 
+// A value under a key that names no member is not kept, except the parts an
+// anchor stands on: an alias may name them later, from anywhere.
+TEST(ProfileRead, UnknownKeysKeepOnlyAnchoredParts) {
+  auto p = ReadYaml(
+      "x: [1, {y: [&u \"https://h.example\", 2]}, &n {public_dns: d}]\n"
+      "z: {&k service_name: v}\n"
+      "w: [&a {q: [&b v2], public_dns: e}]\n"
+      "service_name: *u\n"
+      "space_name: *k\n"
+      "org_name: *b\n"
+      "endpoints: [*n, *a]\n");
+  ASSERT_TRUE(p.has_value()) << p.error();
+  EXPECT_EQ(WriteJson(*p),
+            "{\n    \"service_name\": \"https://h.example\",\n    \"space_name\": \"service_name\",\n"
+            "    \"org_name\": \"v2\",\n    \"endpoints\": [\n        {\n            \"public_dns\": \"d\"\n        },\n"
+            "        {\n            \"public_dns\": \"e\"\n        }\n    ]\n}");
+
+  // Without anchors such a value costs nothing, however long.
+  std::string items = "a";
+  for (int i = 0; i < 20000; ++i) items += ",a";
+  struct Case {
+    const char* name;
+    std::expected<Document, std::string> doc;
+  } const kCases[] = {
+      {"yaml", ReadYaml("x: [" + items + "]\nservice_name: s\nq: {" + items + "}\n")},
+      {"json", ReadJson(R"({"x":[")" + items + R"("],"service_name":"s","q":{"a":[0,{"b":1}]}})")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.doc.has_value()) << c.doc.error();
+    EXPECT_LE(c.doc->held(), 65536u + 64u);
+    EXPECT_EQ(WriteJson(*c.doc), "{\n    \"service_name\": \"s\"\n}");
+  }
+}
+
 }  // namespace
 }  // namespace ob::profile
