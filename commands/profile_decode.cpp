@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <string>
 
 #include "commands/profile_tree.h"
@@ -23,6 +24,7 @@ std::string_view Document::text(std::uint32_t i) const {
 }
 
 std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
+  if (size_ == kNone - 1) throw std::length_error("the profile is too large to read");
   if (size_ % kBlock == 0) blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kBlock));
   const std::uint32_t head_line = line > 0 && line < (1 << 28) ? static_cast<std::uint32_t>(line) : 0;
   at(size_) = Node{static_cast<std::uint32_t>(k) | head_line << 3, value};
@@ -30,6 +32,7 @@ std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
 }
 
 std::uint32_t Document::add_text(Kind k, int line, std::string_view text) {
+  if (bytes_.size() + text.size() + 8 > kNone) throw std::length_error("the profile is too large to read");
   const auto offset = static_cast<std::uint32_t>(bytes_.size());
   for (std::size_t len = text.size();; len >>= 7) {
     const bool more = len >= 0x80;

@@ -184,7 +184,8 @@ class Document {
   // Bytes held by the nodes and texts, for checks that nothing is copied.
   std::size_t held() const { return blocks_.size() * kBlock * sizeof(Node) + bytes_.size(); }
 
-  // Building. Lines that do not fit are stored as unknown.
+  // Building. Lines that do not fit are stored as unknown; a document past
+  // 32-bit offsets throws std::length_error.
   void reserve_text(std::size_t n) { bytes_.reserve(n); }
   std::uint32_t add(Kind k, int line, std::uint32_t value = 0);
   std::uint32_t add_text(Kind k, int line, std::string_view text);

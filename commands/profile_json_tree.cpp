@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <istream>
+#include <streambuf>
 #include <new>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -107,6 +109,25 @@ class Builder : public nlohmann::json_sax<json> {
   std::size_t skipping_ = 0;    // containers open inside a value not kept
 };
 
+// The text as the parser reads it: repaired a piece at a time.
+class RepairedStream : public std::streambuf {
+ public:
+  explicit RepairedStream(std::string_view text) : pieces_(text) {}
+
+ protected:
+  int_type underflow() override {
+    std::string_view piece = pieces_.Next();
+    if (piece.empty()) return traits_type::eof();
+    // The parser only reads: the buffer is never written through.
+    char* p = const_cast<char*>(piece.data());
+    setg(p, p, p + piece.size());
+    return traits_type::to_int_type(*p);
+  }
+
+ private:
+  RepairedText pieces_;
+};
+
 }  // namespace
 
 std::expected<Document, std::string> ParseJsonTree(std::string_view text) try {
@@ -120,12 +141,11 @@ std::expected<Document, std::string> ParseJsonTree(std::string_view text) try {
     return std::unexpected("json: parse error at line " + std::to_string(line) + ", column " +
                            std::to_string(column) + ": invalid character NUL");
   }
-  std::string storage;
-  std::string_view input = jsons::ReplaceInvalidUtf8(text, storage);
-  // Offsets into the document's texts are 32 bits wide.
-  if (input.size() > kMaxProfileText) return std::unexpected(std::string("json: the profile is larger than 1 GiB"));
-  Builder builder(input.size());
-  bool ok = json::sax_parse(input.begin(), input.end(), &builder, json::input_format_t::json, true, false);
+  if (text.size() > kMaxProfileText) return std::unexpected(std::string("json: the profile is larger than 1 GiB"));
+  RepairedStream repaired(text);
+  std::istream input(&repaired);
+  Builder builder(text.size());
+  bool ok = json::sax_parse(input, &builder, json::input_format_t::json, true, false);
   if (!ok) {
     if (builder.error.empty()) builder.error = "json: the text could not be read";
     return std::unexpected(builder.error);

@@ -75,11 +75,10 @@ std::string FromWide(std::string_view text, std::size_t unit, bool big_endian) {
   return out;
 }
 
-// The text as well-formed UTF-8 for the parser, which refuses anything else:
-// UTF-16 and UTF-32 (told by their byte order mark, or by the zero bytes
-// around a first ASCII character) are converted, and every byte that does not
-// belong to a well-formed UTF-8 sequence becomes U+FFFD. The input itself when
-// it is well-formed UTF-8 already.
+// The text in UTF-8 for the parser, which refuses anything else: UTF-16 and
+// UTF-32 (told by their byte order mark, or by the zero bytes around a first
+// ASCII character) are converted, into well-formed UTF-8; any other text is
+// taken as UTF-8 and repaired as it is read (RepairedText).
 std::string_view Utf8Text(std::string_view text, std::string& storage) {
   auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
   auto zero = [&](std::size_t i) { return i < text.size() && text[i] == '\0'; };
@@ -101,7 +100,7 @@ std::string_view Utf8Text(std::string_view text, std::string& storage) {
     storage = FromWide(text.substr(starts("\xFF\xFE"sv) ? 2 : 0), 2, false);
     return storage;
   }
-  return jsons::ReplaceInvalidUtf8(text, storage);
+  return text;
 }
 
 using Kind = Document::Kind;
@@ -184,21 +183,56 @@ std::string At(std::size_t line, std::size_t column) {
 }
 std::string At(const yaml_mark_t& m) { return At(m.line, m.column); }
 
-// The place of a byte, counted as the parser counts: lines end at LF, CR or
-// CR LF; columns count characters.
-std::string AtOffset(std::string_view text, std::size_t offset) {
-  std::size_t line = 0, column = 0;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+// The place of a byte of the repaired text, counted as the parser counts:
+// lines end at LF, CR or CR LF; columns count characters.
+std::string AtOffset(std::string_view source, std::size_t offset) {
+  std::size_t line = 0, column = 0, i = 0;
+  bool cr = false;  // the byte before was a CR: a line break unless an LF follows
+  auto resolve = [&](bool lf_follows) {
+    if (lf_follows) {
+      ++column;
+    } else {
       ++line;
       column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column;
+    }
+    cr = false;
+  };
+  RepairedText pieces(source);
+  for (std::string_view piece; (i < offset || cr) && !(piece = pieces.Next()).empty();) {
+    for (char c : piece) {
+      if (cr) resolve(c == '\n');
+      if (i >= offset) break;
+      if (c == '\n') {
+        ++line;
+        column = 0;
+      } else if (c == '\r') {
+        cr = true;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++column;
+      }
+      ++i;
     }
   }
+  if (cr) resolve(false);
   return At(line, column);
 }
+
+// Feeds the parser the repaired text a piece at a time.
+struct RepairedInput {
+  explicit RepairedInput(std::string_view source) : pieces(source) {}
+  RepairedText pieces;
+  std::string_view rest;  // of the current piece
+
+  static int Read(void* data, unsigned char* buffer, std::size_t size, std::size_t* size_read) {
+    auto* in = static_cast<RepairedInput*>(data);
+    if (in->rest.empty()) in->rest = in->pieces.Next();
+    const std::size_t n = std::min(size, in->rest.size());
+    std::copy_n(in->rest.data(), n, buffer);
+    in->rest.remove_prefix(n);
+    *size_read = n;  // 0 at the end
+    return 1;
+  }
+};
 
 // Builds the document from the events of the first document. The events go
 // on after the document itself has an error (an alias that is refused), so
@@ -441,14 +475,14 @@ struct Event {
 }  // namespace
 
 std::expected<Document, std::string> ParseYamlTree(std::string_view text) try {
+  if (text.size() > kMaxProfileText) return std::unexpected(std::string("yaml: the profile is larger than 1 GiB"));
   std::string storage;
-  std::string_view input = Utf8Text(text, storage);
-  // Offsets into the document's texts are 32 bits wide.
-  if (input.size() > kMaxProfileText) return std::unexpected(std::string("yaml: the profile is larger than 1 GiB"));
+  std::string_view source = Utf8Text(text, storage);
   Parser parser;
   if (!parser.ok) return std::unexpected(std::string("yaml: out of memory"));
   // No encoding is set: the parser then skips a byte order mark.
-  yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  RepairedInput input(source);
+  yaml_parser_set_input(&parser.p, RepairedInput::Read, &input);
   TreeBuilder builder(text.size());
   while (!builder.done) {
     Event event;
@@ -456,7 +490,7 @@ std::expected<Document, std::string> ParseYamlTree(std::string_view text) try {
       const yaml_parser_t& p = parser.p;
       if (p.error == YAML_MEMORY_ERROR) return std::unexpected(std::string("yaml: out of memory"));
       std::string problem = p.problem != nullptr ? p.problem : "the text could not be read";
-      if (p.error == YAML_READER_ERROR) return std::unexpected("yaml: " + AtOffset(input, p.problem_offset) + problem);
+      if (p.error == YAML_READER_ERROR) return std::unexpected("yaml: " + AtOffset(source, p.problem_offset) + problem);
       // "while scanning a quoted scalar" and the like: where the construct
       // that the problem breaks began, often far above the problem itself.
       if (p.context != nullptr)
@@ -472,6 +506,8 @@ std::expected<Document, std::string> ParseYamlTree(std::string_view text) try {
   return std::move(builder.doc);
 } catch (const std::bad_alloc&) {
   return std::unexpected(std::string("yaml: out of memory"));
+} catch (const std::length_error& e) {
+  return std::unexpected(std::string("yaml: ") + e.what());
 }
 
 }  // namespace ob::profile

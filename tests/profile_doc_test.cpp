@@ -206,6 +206,11 @@ TEST(ProfileRead, Errors) {
        "yaml: line 2, column 1: did not find expected <document start>"},
       {"yaml control character", true, "org_name: o\nservice_name: a\x1b\n",
        "yaml: line 2, column 16: control characters are not allowed"},
+      // The text reaches the parser in pieces of 64 KiB: the place is
+      // counted across them, a CR LF split between two included.
+      {"yaml control character in a later piece", true,
+       "a: " + std::string(65536 - 4, 'x') + "\r\nb: \xC3\xA9\x01\n",
+       "yaml: line 2, column 5: control characters are not allowed"},
       {"yaml unknown anchor", true, "service_name: *s\n",
        "yaml: line 1, column 15: the referenced anchor is not defined"},
       {"yaml alias inside its own anchor", true, "endpoints: &e [*e]\n",
@@ -320,6 +325,28 @@ TEST(ProfileRead, YamlEncodings) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Form(ReadYaml(c.bytes)),
               "{\n    \"service_name\": \"caf\xC3\xA9\",\n    \"space_name\": \"\xF0\x9F\x98\x80\"\n}");
+  }
+}
+
+// Texts are repaired a piece at a time: a sequence that a piece boundary
+// would split is kept whole, and every byte that is not UTF-8 becomes U+FFFD
+// wherever it lies.
+TEST(ProfileRead, RepairAcrossPieces) {
+  const std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", bad = "\xFF\x80\x80\x80\x80";
+  const std::string fffd = "\xEF\xBF\xBD";
+  std::string value, want;
+  for (int i = 0; i < 40000; ++i) value += i % 7 == 0 ? euro : e_acute;
+  want = value;
+  value += bad + euro;
+  want += fffd + fffd + fffd + fffd + fffd + euro;
+  for (int shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string padded = std::string(static_cast<std::size_t>(shift), 'p');
+    auto y = ReadYaml("service_name: " + padded + value + "\n");
+    auto j = ReadJson(R"({"service_name":")" + padded + value + R"("})");
+    const std::string written = "{\n    \"service_name\": \"" + padded + want + "\"\n}";
+    EXPECT_EQ(Form(y), written);
+    EXPECT_EQ(Form(j), written);
   }
 }
 
