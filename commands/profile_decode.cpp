@@ -2,6 +2,8 @@
 // member, and the two readers that tie a parser to that check.
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <cstring>
 #include <cstdint>
 #include <limits>
 #include <stdexcept>
@@ -11,9 +13,27 @@
 
 namespace ob::profile {
 
+namespace {
+
+constexpr char kLongMark[] = {'\x80', '\x00'};
+
+bool LongAt(const std::string& bytes, std::size_t pos) {
+  return bytes.compare(pos, 2, kLongMark, 2) == 0;
+}
+
+}  // namespace
+
+void Document::Free::operator()(char* p) const { std::free(p); }
+
 std::string_view Document::text(std::uint32_t i) const {
   const Node& n = at(i);
   if (kind(i) == Kind::Bool) return n.value != 0 ? "true" : "false";
+  if (LongAt(bytes_, n.value)) {
+    std::uint32_t index = 0;
+    std::memcpy(&index, bytes_.data() + n.value + 2, sizeof index);
+    const LongText& t = long_[index];
+    return t.malloced ? std::string_view(t.malloced.get(), t.size) : std::string_view(t.owned);
+  }
   std::size_t pos = n.value, len = 0;
   for (int shift = 0;; shift += 7) {
     const auto b = static_cast<unsigned char>(bytes_[pos++]);
@@ -43,10 +63,38 @@ std::uint32_t Document::add_text(Kind k, int line, std::string_view text) {
   return add(k, line, offset);
 }
 
+std::uint32_t Document::add_text(Kind k, int line, std::string&& text) {
+  if (text.size() < kLongText) return add_text(k, line, std::string_view(text));
+  LongText t;
+  t.size = text.size();
+  t.owned = std::move(text);
+  return add_long(k, line, std::move(t));
+}
+
+std::uint32_t Document::add_text(Kind k, int line, char* malloced, std::size_t size) {
+  LongText t;
+  t.malloced.reset(malloced);
+  t.size = size;
+  if (size < kLongText) return add_text(k, line, std::string_view(t.malloced.get(), size));
+  return add_long(k, line, std::move(t));
+}
+
+std::uint32_t Document::add_long(Kind k, int line, LongText text) {
+  if (bytes_.size() + 8 > kNone) throw std::length_error("the profile is too large to read");
+  const auto offset = static_cast<std::uint32_t>(bytes_.size());
+  const auto index = static_cast<std::uint32_t>(long_.size());
+  long_.push_back(std::move(text));
+  bytes_.append(kLongMark, 2);
+  bytes_.append(reinterpret_cast<const char*>(&index), sizeof index);
+  return add(k, line, offset);
+}
+
 void Document::pop() {
   --size_;
   const Kind k = kind(size_);
-  if (k == Kind::Text || k == Kind::Number) bytes_.resize(at(size_).value);
+  if (k != Kind::Text && k != Kind::Number) return;
+  if (LongAt(bytes_, at(size_).value)) long_.pop_back();
+  bytes_.resize(at(size_).value);
 }
 
 namespace {

@@ -189,6 +189,12 @@ class Document {
   void reserve_text(std::size_t n) { bytes_.reserve(n); }
   std::uint32_t add(Kind k, int line, std::uint32_t value = 0);
   std::uint32_t add_text(Kind k, int line, std::string_view text);
+  // A long text taken over rather than copied: the parser's own buffer (a
+  // std::string, or one from malloc that is released with free()).
+  std::uint32_t add_text(Kind k, int line, std::string&& text);
+  std::uint32_t add_text(Kind k, int line, char* malloced, std::size_t size);
+  // From this length on a text is worth taking over.
+  static constexpr std::size_t kLongText = 64 * 1024;
   // Ends a List or Map at the current size; until then next() is 0.
   void close(std::uint32_t container) { at(container).value = size_; }
   // Takes back the last node added, with its text.
@@ -203,10 +209,24 @@ class Document {
   Node& at(std::uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
   const Node& at(std::uint32_t i) const { return blocks_[i / kBlock][i % kBlock]; }
 
+  struct Free {
+    void operator()(char* p) const;
+  };
+  struct LongText {
+    std::string owned;
+    std::unique_ptr<char, Free> malloced;
+    std::size_t size = 0;
+  };
+  std::uint32_t add_long(Kind k, int line, LongText text);
+
   const Dialect* dialect_;
   std::vector<std::unique_ptr<Node[]>> blocks_;
   std::uint32_t size_ = 0;
-  std::string bytes_;  // each text: its length (7 bits a byte, low first), then its bytes
+  // Each text: its length (7 bits a byte, low first), then its bytes; a long
+  // text taken over: the bytes 0x80 0x00 (a length never written so), then
+  // its index in long_ in four bytes.
+  std::string bytes_;
+  std::vector<LongText> long_;
 };
 
 // Reads the YAML form: keys match exactly, any scalar stands for a text.

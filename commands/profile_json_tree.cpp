@@ -24,9 +24,11 @@ using Kind = Document::Kind;
 class Builder : public nlohmann::json_sax<json> {
  public:
   explicit Builder(std::size_t text_size) : doc(kJsonDialect) {
-    // Texts take no more room than they take in the text (an escape only
-    // shrinks), plus their lengths; pages reserved are not used until filled.
-    doc.reserve_text(2 * text_size + 64);
+    // A text takes at most three times its room in the file (a byte that
+    // is not UTF-8 becomes U+FFFD), its length at most one byte more than
+    // that room; reserved pages are not used until they are filled, and the
+    // store is never copied as it grows.
+    doc.reserve_text(4 * text_size + 64);
   }
 
   Document doc;
@@ -41,7 +43,17 @@ class Builder : public nlohmann::json_sax<json> {
   }
   bool number_unsigned(number_unsigned_t v) override { return PutText(Kind::Number, std::to_string(v)); }
   bool number_float(number_float_t, const string_t& s) override { return PutText(Kind::Number, s); }
-  bool string(string_t& s) override { return PutText(Kind::Text, s); }
+  // A long text is taken over from the parser, which makes a new buffer for
+  // the next one: a copy would double what the longest text costs.
+  bool string(string_t& s) override {
+    if (Skipped()) return true;
+    if (s.size() >= Document::kLongText) {
+      doc.add_text(Kind::Text, 0, std::move(s));
+    } else {
+      doc.add_text(Kind::Text, 0, std::string_view(s));
+    }
+    return true;
+  }
   bool binary(binary_t&) override { return Put(Kind::Null, 0); }  // not produced by JSON text
   bool start_object(std::size_t) override { return Open(Kind::Map); }
   // A member whose key names no member of any record is not kept.

@@ -247,16 +247,18 @@ class TreeBuilder {
   // gigabytes when the document is checked and written. What an anchor
   // names is held once; only aliases count.
   explicit TreeBuilder(std::size_t text_size) : doc(kYamlDialect), alias_budget_(2 * text_size + 65536) {
-    // Texts take no more room than they take in the text, plus their
-    // lengths; pages reserved are not used until filled.
-    doc.reserve_text(2 * text_size + 64);
+    // A text takes at most three times its room in the file (a byte that
+    // is not UTF-8 becomes U+FFFD), its length at most one byte more than
+    // that room; reserved pages are not used until they are filled, and the
+    // store is never copied as it grows.
+    doc.reserve_text(4 * text_size + 64);
   }
 
   Document doc;
   std::string error;  // about the document, once the whole text has been read
 
   // False with `fatal` set when reading must stop.
-  bool Take(const yaml_event_t& e) {
+  bool Take(yaml_event_t& e) {
     const yaml_mark_t& m = e.start_mark;
     const int line = static_cast<int>(m.line) + 1;
     switch (e.type) {
@@ -274,6 +276,12 @@ class TreeBuilder {
           if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
               (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
             doc.add(Kind::Null, line);
+          } else if (s.length >= Document::kLongText) {
+            // Taken over from the event rather than copied: the parser
+            // allocates each value with malloc, and the event releases a
+            // null value without harm.
+            doc.add_text(Kind::Text, line, reinterpret_cast<char*>(s.value), s.length);
+            e.data.scalar.value = nullptr;
           } else {
             doc.add_text(Kind::Text, line, value);
           }

@@ -436,6 +436,8 @@ TEST(ProfileRead, UnknownKeysKeepOnlyAnchoredParts) {
   } const kCases[] = {
       {"yaml", ReadYaml("x: [" + items + "]\nservice_name: s\nq: {" + items + "}\n")},
       {"json", ReadJson(R"({"x":[")" + items + R"("],"service_name":"s","q":{"a":[0,{"b":1}]}})")},
+      {"long key and value", ReadYaml("? " + std::string(70000, 'k') + "\n: " + std::string(70000, 'v') +
+                                      "\nservice_name: s\n")},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
