@@ -2,7 +2,6 @@
 // member, and the two readers that tie a parser to that check.
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <limits>
@@ -23,16 +22,13 @@ bool LongAt(const std::string& bytes, std::size_t pos) {
 
 }  // namespace
 
-void Document::Free::operator()(char* p) const { std::free(p); }
-
 std::string_view Document::text(std::uint32_t i) const {
   const Node& n = at(i);
   if (kind(i) == Kind::Bool) return n.value != 0 ? "true" : "false";
   if (LongAt(bytes_, n.value)) {
     std::uint32_t index = 0;
     std::memcpy(&index, bytes_.data() + n.value + 2, sizeof index);
-    const LongText& t = long_[index];
-    return t.malloced ? std::string_view(t.malloced.get(), t.size) : std::string_view(t.owned);
+    return long_[index];
   }
   std::size_t pos = n.value, len = 0;
   for (int shift = 0;; shift += 7) {
@@ -65,21 +61,6 @@ std::uint32_t Document::add_text(Kind k, int line, std::string_view text) {
 
 std::uint32_t Document::add_text(Kind k, int line, std::string&& text) {
   if (text.size() < kLongText) return add_text(k, line, std::string_view(text));
-  LongText t;
-  t.size = text.size();
-  t.owned = std::move(text);
-  return add_long(k, line, std::move(t));
-}
-
-std::uint32_t Document::add_text(Kind k, int line, char* malloced, std::size_t size) {
-  LongText t;
-  t.malloced.reset(malloced);
-  t.size = size;
-  if (size < kLongText) return add_text(k, line, std::string_view(t.malloced.get(), size));
-  return add_long(k, line, std::move(t));
-}
-
-std::uint32_t Document::add_long(Kind k, int line, LongText text) {
   if (bytes_.size() + 8 > kNone) throw std::length_error("the profile is too large to read");
   const auto offset = static_cast<std::uint32_t>(bytes_.size());
   const auto index = static_cast<std::uint32_t>(long_.size());

@@ -189,10 +189,8 @@ class Document {
   void reserve_text(std::size_t n) { bytes_.reserve(n); }
   std::uint32_t add(Kind k, int line, std::uint32_t value = 0);
   std::uint32_t add_text(Kind k, int line, std::string_view text);
-  // A long text taken over rather than copied: the parser's own buffer (a
-  // std::string, or one from malloc that is released with free()).
+  // A long text taken over rather than copied (the JSON parser's buffer).
   std::uint32_t add_text(Kind k, int line, std::string&& text);
-  std::uint32_t add_text(Kind k, int line, char* malloced, std::size_t size);
   // From this length on a text is worth taking over.
   static constexpr std::size_t kLongText = 64 * 1024;
   // Ends a List or Map at the current size; until then next() is 0.
@@ -209,15 +207,6 @@ class Document {
   Node& at(std::uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
   const Node& at(std::uint32_t i) const { return blocks_[i / kBlock][i % kBlock]; }
 
-  struct Free {
-    void operator()(char* p) const;
-  };
-  struct LongText {
-    std::string owned;
-    std::unique_ptr<char, Free> malloced;
-    std::size_t size = 0;
-  };
-  std::uint32_t add_long(Kind k, int line, LongText text);
 
   const Dialect* dialect_;
   std::vector<std::unique_ptr<Node[]>> blocks_;
@@ -226,7 +215,7 @@ class Document {
   // text taken over: the bytes 0x80 0x00 (a length never written so), then
   // its index in long_ in four bytes.
   std::string bytes_;
-  std::vector<LongText> long_;
+  std::vector<std::string> long_;
 };
 
 // Reads the YAML form: keys match exactly, any scalar stands for a text.

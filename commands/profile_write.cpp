@@ -123,9 +123,10 @@ class Writer {
     std::size_t i = 0;
     while (i < s.size()) {
       std::size_t plain = i;
-      while (plain < s.size() && Plain(static_cast<unsigned char>(s[plain]))) ++plain;
+      while (plain < s.size() && plain - i < kPiece && Plain(static_cast<unsigned char>(s[plain]))) ++plain;
       out_.append(s.substr(i, plain - i));
       i = plain;
+      MaybeFlush();  // a long text goes out in pieces too
       if (i == s.size()) break;
       unsigned char c = static_cast<unsigned char>(s[i]);
       std::size_t n = jsons::Utf8SequenceLength(s, i);

@@ -258,7 +258,7 @@ class TreeBuilder {
   std::string error;  // about the document, once the whole text has been read
 
   // False with `fatal` set when reading must stop.
-  bool Take(yaml_event_t& e) {
+  bool Take(const yaml_event_t& e) {
     const yaml_mark_t& m = e.start_mark;
     const int line = static_cast<int>(m.line) + 1;
     switch (e.type) {
@@ -276,12 +276,6 @@ class TreeBuilder {
           if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
               (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
             doc.add(Kind::Null, line);
-          } else if (s.length >= Document::kLongText) {
-            // Taken over from the event rather than copied: the parser
-            // allocates each value with malloc, and the event releases a
-            // null value without harm.
-            doc.add_text(Kind::Text, line, reinterpret_cast<char*>(s.value), s.length);
-            e.data.scalar.value = nullptr;
           } else {
             doc.add_text(Kind::Text, line, value);
           }
