@@ -1,10 +1,13 @@
 // The compact document's storage, the check that every value fits its record
 // member, and the two readers that tie a parser to that check.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -41,7 +44,11 @@ std::string_view Document::text(std::uint32_t i) const {
 
 std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
   if (size_ == kNone - 1) throw std::length_error("the profile is too large to read");
-  if (size_ % kBlock == 0) blocks_.push_back(std::make_unique_for_overwrite<Node[]>(kBlock));
+  if (size_ % kBlock == 0) {
+    void* block = ::operator new(kBlock * sizeof(Node), std::align_val_t{kBlock * sizeof(Node)});
+    blocks_.emplace_back(static_cast<Node*>(block));
+    AdviseHugePages(block, kBlock * sizeof(Node));
+  }
   const std::uint32_t head_line = line > 0 && line < (1 << 28) ? static_cast<std::uint32_t>(line) : 0;
   at(size_) = Node{static_cast<std::uint32_t>(k) | head_line << 3, value};
   return size_++;
@@ -68,6 +75,30 @@ std::uint32_t Document::add_text(Kind k, int line, std::string&& text) {
   bytes_.append(kLongMark, 2);
   bytes_.append(reinterpret_cast<const char*>(&index), sizeof index);
   return add(k, line, offset);
+}
+
+// Large stores are backed by huge pages where the system allows: a fault on
+// a 4 KiB page costs as much as reading a few kilobytes of profile.
+void AdviseHugePages(void* p, std::size_t n) {
+  constexpr std::uintptr_t kHuge = 2 << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void Document::FreeBlock::operator()(Node* p) const {
+  ::operator delete(p, std::align_val_t{kBlock * sizeof(Node)});
+}
+
+std::size_t Document::held() const {
+  std::size_t n = std::size_t{size_} * sizeof(Node) + bytes_.size();
+  for (const std::string& t : long_) n += t.size();
+  return n;
+}
+
+void Document::reserve_text(std::size_t n) {
+  bytes_.reserve(n);
+  AdviseHugePages(bytes_.data(), bytes_.capacity());
 }
 
 void Document::pop() {

@@ -1,5 +1,6 @@
-// The upstream-service profile: its records, the YAML and JSON readers, the
-// validator and the JSON form that profile validate writes.
+// The upstream-service profile: its records, the compact document a profile
+// text is read into, the YAML and JSON readers, the validator and the JSON
+// form that profile validate writes.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,10 @@
 #include <vector>
 
 namespace ob::profile {
+
+// The records say what a profile holds, by type: the document is read by
+// their shape (profile_fields.h lists their keys) rather than copied into
+// them.
 
 // A list that may be absent: an absent or null list is nullopt, a list written
 // as [] is an empty vector. The "required" rule tells the two apart.
@@ -181,12 +186,12 @@ class Document {
   }
   // The node an alias names; any other node itself.
   std::uint32_t resolve(std::uint32_t i) const { return kind(i) == Kind::Alias ? at(i).value : i; }
-  // Bytes held by the nodes and texts, for checks that nothing is copied.
-  std::size_t held() const { return blocks_.size() * kBlock * sizeof(Node) + bytes_.size(); }
+  // Bytes the nodes and texts take, for checks that nothing is copied.
+  std::size_t held() const;
 
   // Building. Lines that do not fit are stored as unknown; a document past
   // 32-bit offsets throws std::length_error.
-  void reserve_text(std::size_t n) { bytes_.reserve(n); }
+  void reserve_text(std::size_t n);
   std::uint32_t add(Kind k, int line, std::uint32_t value = 0);
   std::uint32_t add_text(Kind k, int line, std::string_view text);
   // A long text taken over rather than copied (the JSON parser's buffer).
@@ -203,13 +208,18 @@ class Document {
     std::uint32_t head;   // kind in the low three bits, line above them
     std::uint32_t value;  // texts: offset in bytes_; containers: next(); alias: the node named; Bool: 0 or 1
   };
-  static constexpr std::uint32_t kBlock = 8192;  // nodes per block: no block is ever moved or copied
-  Node& at(std::uint32_t i) { return blocks_[i / kBlock][i % kBlock]; }
-  const Node& at(std::uint32_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+  // Nodes per block: 2 MiB, one huge page where the system has them. No
+  // block is ever moved or copied.
+  static constexpr std::uint32_t kBlock = (2 << 20) / 8;
+  struct FreeBlock {
+    void operator()(Node* p) const;
+  };
+  Node& at(std::uint32_t i) { return blocks_[i / kBlock].get()[i % kBlock]; }
+  const Node& at(std::uint32_t i) const { return blocks_[i / kBlock].get()[i % kBlock]; }
 
 
   const Dialect* dialect_;
-  std::vector<std::unique_ptr<Node[]>> blocks_;
+  std::vector<std::unique_ptr<Node, FreeBlock>> blocks_;
   std::uint32_t size_ = 0;
   // Each text: its length (7 bits a byte, low first), then its bytes; a long
   // text taken over: the bytes 0x80 0x00 (a length never written so), then
