@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "commands/profile_doc.h"
 #include "commands/profile_rules.h"
+#include "commands/profile_tree.h"
 
 namespace ob::profile {
 
@@ -14,11 +14,14 @@ enum class Rule { Required, Uuid, Url, Uri, DeployTarget };
 
 class Checker {
  public:
-  std::vector<std::string> lines;
+  Checker(const Document& doc, const std::function<void(std::string_view)>& emit) : doc(doc), emit_(emit) {}
+
+  const Document& doc;
 
   // `at` is the path of the record holding the member, e.g.
   // "Profile.Endpoints[0]".
-  void Text(const std::string& at, std::string_view field, const std::string& v, std::initializer_list<Rule> rules) {
+  void Text(const std::string& at, std::string_view field, std::uint32_t value, std::initializer_list<Rule> rules) {
+    std::string_view v = TextOf(doc, value);
     for (Rule r : rules) {
       if (!Passes(r, v)) return Fail(at + "." + std::string(field), field, Tag(r));
     }
@@ -26,31 +29,36 @@ class Checker {
 
   // A required list of records: absent fails; a null element fails
   // "required" under its index; every other element is checked by `each`.
-  template <class T, class F>
-  void RequiredList(const std::string& at, std::string_view field, const RecordList<T>& list, F each) {
+  template <Record R, class F>
+  void RequiredList(const std::string& at, std::string_view field, std::uint32_t list, F each) {
     std::string path = at + "." + std::string(field);
-    if (!list) return Fail(path, field, "required");
-    for (std::size_t i = 0; i < list->size(); ++i) {
+    if (!Present(doc, list)) return Fail(path, field, "required");
+    std::size_t i = 0;
+    for (std::uint32_t e = list + 1; e < doc.next(list); e = doc.next(e), ++i) {
       std::string index = "[" + std::to_string(i) + "]";
-      if (!(*list)[i]) {
+      const std::uint32_t element = doc.resolve(e);
+      if (!Present(doc, element)) {
         Fail(path + index, std::string(field) + index, "required");
       } else {
-        each(path + index, *(*list)[i]);
+        each(path + index, RecordView<R>(doc, element));
       }
     }
   }
 
   // An optional list of records: null elements are skipped.
-  template <class T, class F>
-  void OptionalList(const std::string& at, std::string_view field, const RecordList<T>& list, F each) {
-    if (!list) return;
+  template <Record R, class F>
+  void OptionalList(const std::string& at, std::string_view field, std::uint32_t list, F each) {
+    if (!Present(doc, list)) return;
     std::string path = at + "." + std::string(field);
-    for (std::size_t i = 0; i < list->size(); ++i)
-      if ((*list)[i]) each(path + "[" + std::to_string(i) + "]", *(*list)[i]);
+    std::size_t i = 0;
+    for (std::uint32_t e = list + 1; e < doc.next(list); e = doc.next(e), ++i) {
+      const std::uint32_t element = doc.resolve(e);
+      if (Present(doc, element)) each(path + "[" + std::to_string(i) + "]", RecordView<R>(doc, element));
+    }
   }
 
  private:
-  static bool Passes(Rule r, const std::string& v) {
+  static bool Passes(Rule r, std::string_view v) {
     switch (r) {
       case Rule::Required: return !v.empty();
       case Rule::Uuid: return IsUuid(v);
@@ -71,60 +79,70 @@ class Checker {
     return "";
   }
   void Fail(const std::string& path, std::string_view field, std::string_view tag) {
-    std::string line = "Key: '";
-    line.append(path).append("' Error:Field validation for '").append(field);
-    line.append("' failed on the '").append(tag).append("' tag");
-    lines.push_back(std::move(line));
+    line_.assign("Key: '").append(path).append("' Error:Field validation for '").append(field);
+    line_.append("' failed on the '").append(tag).append("' tag");
+    emit_(line_);
   }
+
+  const std::function<void(std::string_view)>& emit_;
+  std::string line_;
 };
 
 // The user's UAA settings, the transformers (and the header and data
 // replacements inside them) and the rate limit carry no rules: their members
 // are passed on to the service as written. A rate limit of zero stands for
 // no limit, so no value the reader accepts can fail.
-void CheckEndpoint(Checker& c, const std::string& at, const Endpoint& e) {
-  c.Text(at, "Public_dns", e.Public_dns, {Rule::Required});
-  c.RequiredList(at, "Target_urls", e.Target_urls, [&](const std::string& p, const TargetUrl& t) {
-    c.Text(p, "Url", t.Url, {Rule::Required, Rule::Url});
+void CheckEndpoint(Checker& c, const std::string& at, const RecordView<Endpoint>& e) {
+  c.Text(at, "Public_dns", e["public_dns"], {Rule::Required});
+  c.RequiredList<TargetUrl>(at, "Target_urls", e["target_urls"], [&](const std::string& p, const auto& t) {
+    c.Text(p, "Url", t["url"], {Rule::Required, Rule::Url});
   });
-  if (const auto& f = e.Distribution_forwarder) {
+  if (std::uint32_t n = e["distribution_forwarder"]; Present(c.doc, n)) {
+    RecordView<DistributionForwarder> f(c.doc, n);
     std::string p = at + ".Distribution_forwarder";
-    c.Text(p, "Vellum_db_url", f->Vellum_db_url, {Rule::Required, Rule::Url});
-    c.Text(p, "Vellum_token", f->Vellum_token, {Rule::Required});
-    c.Text(p, "Openstack_url", f->Openstack_url, {Rule::Required, Rule::Url});
+    c.Text(p, "Vellum_db_url", f["vellum_db_url"], {Rule::Required, Rule::Url});
+    c.Text(p, "Vellum_token", f["vellum_token"], {Rule::Required});
+    c.Text(p, "Openstack_url", f["openstack_url"], {Rule::Required, Rule::Url});
   }
-  if (const auto& m = e.Cert_map) {
+  if (std::uint32_t n = e["cert_map"]; Present(c.doc, n)) {
+    RecordView<CertMap> m(c.doc, n);
     std::string p = at + ".Cert_map";
-    c.Text(p, "Certcrt", m->Certcrt, {Rule::Required});
-    c.Text(p, "Certkey", m->Certkey, {Rule::Required});
+    c.Text(p, "Certcrt", m["certcrt"], {Rule::Required});
+    c.Text(p, "Certkey", m["certkey"], {Rule::Required});
   }
 }
 
 // The user fields and the secrets (their substitutions included) carry no
 // rules either.
-void CheckCadfRule(Checker& c, const std::string& at, const CadfRule& r) {
-  c.Text(at, "Rule", r.Rule, {Rule::Required});
-  c.Text(at, "Resource", r.Resource, {Rule::Required});
-  c.Text(at, "Value", r.Value, {Rule::Required});
-  c.Text(at, "Sample_uri", r.Sample_uri, {Rule::Required, Rule::Uri});
+void CheckCadfRule(Checker& c, const std::string& at, const RecordView<CadfRule>& r) {
+  c.Text(at, "Rule", r["rule"], {Rule::Required});
+  c.Text(at, "Resource", r["resource"], {Rule::Required});
+  c.Text(at, "Value", r["value"], {Rule::Required});
+  c.Text(at, "Sample_uri", r["sample_uri"], {Rule::Required, Rule::Uri});
 }
 
 }  // namespace
 
-std::vector<std::string> Validate(const Profile& p) {
-  Checker c;
+void Validate(const Document& doc, const std::function<void(std::string_view)>& line) {
+  Checker c(doc, line);
+  const RecordView<Profile> p(doc, 0);
   const std::string at = "Profile";
-  c.Text(at, "Service_name", p.Service_name, {Rule::Required});
-  c.Text(at, "Space_name", p.Space_name, {Rule::Required});
-  c.Text(at, "Org_name", p.Org_name, {Rule::Required});
-  c.Text(at, "Service_provider_project_id", p.Service_provider_project_id, {Rule::Required, Rule::Uuid});
-  c.Text(at, "Deploy_target", p.Deploy_target, {Rule::Required, Rule::DeployTarget});
-  c.Text(at, "Deploy_region", p.Deploy_region, {Rule::Required});
-  c.RequiredList(at, "Endpoints", p.Endpoints,
-                 [&](const std::string& path, const Endpoint& e) { CheckEndpoint(c, path, e); });
-  c.OptionalList(at, "Cadf_rules", p.Cadf_rules,
-                 [&](const std::string& path, const CadfRule& r) { CheckCadfRule(c, path, r); });
-  return std::move(c.lines);
+  c.Text(at, "Service_name", p["service_name"], {Rule::Required});
+  c.Text(at, "Space_name", p["space_name"], {Rule::Required});
+  c.Text(at, "Org_name", p["org_name"], {Rule::Required});
+  c.Text(at, "Service_provider_project_id", p["service_provider_project_id"], {Rule::Required, Rule::Uuid});
+  c.Text(at, "Deploy_target", p["deploy_target"], {Rule::Required, Rule::DeployTarget});
+  c.Text(at, "Deploy_region", p["deploy_region"], {Rule::Required});
+  c.RequiredList<Endpoint>(at, "Endpoints", p["endpoints"],
+                           [&](const std::string& path, const auto& e) { CheckEndpoint(c, path, e); });
+  c.OptionalList<CadfRule>(at, "Cadf_rules", p["cadf_rules"],
+                           [&](const std::string& path, const auto& r) { CheckCadfRule(c, path, r); });
+}
+
+std::vector<std::string> Validate(const Document& doc) {
+  std::vector<std::string> lines;
+  Validate(doc, [&](std::string_view l) { lines.emplace_back(l); });
+  return lines;
 }
 
 }  // namespace ob::profile

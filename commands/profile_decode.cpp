@@ -1,32 +1,155 @@
-// Filling the profile records from a syntax tree, and the two readers that
-// tie a tree parser to its dialect.
+// The compact document's storage, the check that every value fits its record
+// member, and the two readers that tie a parser to that check.
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <cstdint>
 #include <limits>
-#include <optional>
+#include <new>
+#include <stdexcept>
 #include <string>
-#include <type_traits>
 
-#include "commands/profile_fields.h"
 #include "commands/profile_tree.h"
 
 namespace ob::profile {
 
 namespace {
 
-// A place in the document, linked to its parent, turned into text only when
-// an error needs it: endpoints[0].rate_limit.second
-struct PathLink {
-  const PathLink* parent = nullptr;
-  std::string_view key;  // empty for a list element
-  std::size_t index = 0;
-};
+constexpr char kLongMark[] = {'\x80', '\x00'};
 
-std::string PathText(const PathLink* p) {
-  if (p == nullptr || p->parent == nullptr) return {};
-  std::string head = PathText(p->parent);
-  if (p->key.empty()) return head + "[" + std::to_string(p->index) + "]";
-  return head.empty() ? std::string(p->key) : head + "." + std::string(p->key);
+bool LongAt(const std::string& bytes, std::size_t pos) {
+  return bytes.compare(pos, 2, kLongMark, 2) == 0;
+}
+
+}  // namespace
+
+std::string_view Document::text(std::uint32_t i) const {
+  const Node& n = at(i);
+  if (kind(i) == Kind::Bool) return n.value != 0 ? "true" : "false";
+  if (LongAt(bytes_, n.value)) {
+    std::uint32_t index = 0;
+    std::memcpy(&index, bytes_.data() + n.value + 2, sizeof index);
+    return long_[index];
+  }
+  std::size_t pos = n.value, len = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto b = static_cast<unsigned char>(bytes_[pos++]);
+    len |= static_cast<std::size_t>(b & 0x7F) << shift;
+    if ((b & 0x80) == 0) break;
+  }
+  return std::string_view(bytes_).substr(pos, len);
+}
+
+std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
+  if (size_ == kNone - 1) throw std::length_error("the profile is too large to read");
+  if (size_ % kBlock == 0) {
+    void* block = ::operator new(kBlock * sizeof(Node), std::align_val_t{kBlock * sizeof(Node)});
+    blocks_.emplace_back(static_cast<Node*>(block));
+    AdviseHugePages(block, kBlock * sizeof(Node));
+  }
+  const std::uint32_t head_line = line > 0 && line < (1 << 28) ? static_cast<std::uint32_t>(line) : 0;
+  at(size_) = Node{static_cast<std::uint32_t>(k) | head_line << 3, value};
+  return size_++;
+}
+
+std::uint32_t Document::add_text(Kind k, int line, std::string_view text) {
+  if (bytes_.size() + text.size() + 8 > kNone) throw std::length_error("the profile is too large to read");
+  const auto offset = static_cast<std::uint32_t>(bytes_.size());
+  for (std::size_t len = text.size();; len >>= 7) {
+    const bool more = len >= 0x80;
+    bytes_ += static_cast<char>((len & 0x7F) | (more ? 0x80 : 0));
+    if (!more) break;
+  }
+  bytes_.append(text);
+  return add(k, line, offset);
+}
+
+std::uint32_t Document::add_text(Kind k, int line, std::string&& text) {
+  if (text.size() < kLongText) return add_text(k, line, std::string_view(text));
+  if (bytes_.size() + 8 > kNone) throw std::length_error("the profile is too large to read");
+  const auto offset = static_cast<std::uint32_t>(bytes_.size());
+  const auto index = static_cast<std::uint32_t>(long_.size());
+  long_.push_back(std::move(text));
+  bytes_.append(kLongMark, 2);
+  bytes_.append(reinterpret_cast<const char*>(&index), sizeof index);
+  return add(k, line, offset);
+}
+
+// Large stores are backed by huge pages where the system allows: a fault on
+// a 4 KiB page costs as much as reading a few kilobytes of profile.
+void AdviseHugePages(void* p, std::size_t n) {
+  constexpr std::uintptr_t kHuge = 2 << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
+  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+void Document::FreeBlock::operator()(Node* p) const {
+  ::operator delete(p, std::align_val_t{kBlock * sizeof(Node)});
+}
+
+std::size_t Document::held() const {
+  std::size_t n = std::size_t{size_} * sizeof(Node) + bytes_.size();
+  for (const std::string& t : long_) n += t.size();
+  return n;
+}
+
+void Document::reserve_text(std::size_t n) {
+  bytes_.reserve(n);
+  AdviseHugePages(bytes_.data(), bytes_.capacity());
+}
+
+void Document::pop() {
+  --size_;
+  const Kind k = kind(size_);
+  if (k != Kind::Text && k != Kind::Number) return;
+  if (LongAt(bytes_, at(size_).value)) long_.pop_back();
+  bytes_.resize(at(size_).value);
+}
+
+namespace {
+
+// Every key of every record, found by walking the records from the profile
+// down through the types of their members.
+void CollectKeys(const std::string&, std::vector<std::string_view>&) {}
+void CollectKeys(const std::uint32_t&, std::vector<std::string_view>&) {}
+template <class T>
+void CollectKeys(const List<T>&, std::vector<std::string_view>& keys);
+template <Record R>
+void CollectKeys(const std::optional<R>&, std::vector<std::string_view>& keys);
+template <Record R>
+void CollectKeys(const R& r, std::vector<std::string_view>& keys) {
+  Fields(r, [&](std::string_view key, const auto& member) {
+    keys.push_back(key);
+    CollectKeys(member, keys);
+  });
+}
+template <class T>
+void CollectKeys(const List<T>&, std::vector<std::string_view>& keys) {
+  CollectKeys(T{}, keys);
+}
+template <Record R>
+void CollectKeys(const std::optional<R>&, std::vector<std::string_view>& keys) {
+  CollectKeys(R{}, keys);
+}
+
+}  // namespace
+
+bool NamesAMember(const Document::Dialect& d, std::string_view key) {
+  static const std::vector<std::string_view> keys = [] {
+    std::vector<std::string_view> all;
+    CollectKeys(Profile{}, all);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    return all;
+  }();
+  if (std::binary_search(keys.begin(), keys.end(), key)) return true;
+  if (!d.fold_keys) return false;
+  for (std::string_view k : keys)
+    if (FoldEqual(key, k)) return true;
+  return false;
 }
 
 // Member keys are ASCII. Besides the ASCII letters, only KELVIN SIGN (which
@@ -51,6 +174,25 @@ bool FoldEqual(std::string_view given, std::string_view key) {
   return i == given.size();
 }
 
+namespace {
+
+using Kind = Document::Kind;
+
+// A place in the document, linked to its parent, turned into text only when
+// an error needs it: endpoints[0].rate_limit.second
+struct PathLink {
+  const PathLink* parent = nullptr;
+  std::string_view key;  // empty for a list element
+  std::size_t index = 0;
+};
+
+std::string PathText(const PathLink* p) {
+  if (p == nullptr || p->parent == nullptr) return {};
+  std::string head = PathText(p->parent);
+  if (p->key.empty()) return head + "[" + std::to_string(p->index) + "]";
+  return head.empty() ? std::string(p->key) : head + "." + std::string(p->key);
+}
+
 bool AllDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s)
@@ -58,158 +200,152 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-class Decoder {
+template <class T>
+const T& ElementShape() {
+  static const T shape{};
+  return shape;
+}
+
+// Walks the document in document order along the records, every key of a
+// map included (also one that a later key overrides), and keeps the first
+// value that does not fit its member. An alias is walked where it stands,
+// under the member it is given for, so the same shared node may fit in one
+// place and not in another.
+class ShapeChecker {
  public:
-  explicit Decoder(const Dialect& d) : d_(d) {}
+  explicit ShapeChecker(const Document& doc) : doc_(doc), d_(doc.dialect()) {}
 
   std::string error;
 
-  void Decode(const DocNode& n, const PathLink& at, std::string& out) {
-    if (n.kind == DocNode::Kind::Null) {
-      out.clear();
-    } else if (n.kind == DocNode::Kind::Text) {
-      out = n.text;
-    } else {
-      Fail(n, at, std::string("must be ") + d_.text_word);
-    }
+  // `raw` is the node as written: an alias keeps its own line, the node it
+  // names supplies the value.
+  void Check(std::uint32_t raw, const PathLink& at, const std::string&) {
+    Kind k = doc_.kind(doc_.resolve(raw));
+    if (k != Kind::Null && k != Kind::Text) Fail(raw, at, std::string("must be ") + d_.text_word);
   }
 
   // Written in decimal digits only: no sign, no fraction, no exponent.
-  void Decode(const DocNode& n, const PathLink& at, std::uint32_t& out) {
-    if (n.kind == DocNode::Kind::Null) {
-      out = 0;
-      return;
-    }
-    constexpr auto kMax = std::numeric_limits<std::uint32_t>::max();
-    if (n.kind == d_.whole && AllDigits(n.text)) {
-      std::size_t first = n.text.find_first_not_of('0');
-      std::string_view digits = first == std::string::npos ? "0" : std::string_view(n.text).substr(first);
-      if (digits.size() <= 10) {
-        std::uint64_t v = 0;
-        for (char c : digits) v = v * 10 + static_cast<std::uint64_t>(c - '0');
-        if (v <= kMax) {
-          out = static_cast<std::uint32_t>(v);
-          return;
-        }
-      }
-    }
-    Fail(n, at, "must be a whole number from 0 to " + std::to_string(kMax));
+  void Check(std::uint32_t raw, const PathLink& at, const std::uint32_t&) {
+    std::uint32_t n = doc_.resolve(raw);
+    if (doc_.kind(n) == Kind::Null) return;
+    if (doc_.kind(n) == d_.whole && WholeNumber(doc_.text(n))) return;
+    Fail(raw, at, "must be a whole number from 0 to " + std::to_string(std::numeric_limits<std::uint32_t>::max()));
   }
 
   template <class T>
-  void Decode(const DocNode& n, const PathLink& at, List<T>& out) {
-    if (n.kind == DocNode::Kind::Null) {
-      out.reset();
-      return;
-    }
-    if (n.kind != DocNode::Kind::List) return Fail(n, at, std::string("must be ") + d_.list_word);
-    out.emplace();
-    out->reserve(n.items.size());
-    for (std::size_t i = 0; i < n.items.size() && error.empty(); ++i) {
-      PathLink here{&at, {}, i};
-      Decode(n.items[i], here, out->emplace_back());
+  void Check(std::uint32_t raw, const PathLink& at, const List<T>&) {
+    std::uint32_t n = doc_.resolve(raw);
+    if (doc_.kind(n) == Kind::Null) return;
+    if (doc_.kind(n) != Kind::List) return Fail(raw, at, std::string("must be ") + d_.list_word);
+    std::size_t index = 0;
+    for (std::uint32_t e = n + 1; e < doc_.next(n) && error.empty(); e = doc_.next(e)) {
+      PathLink here{&at, {}, index++};
+      Check(e, here, ElementShape<T>());
     }
   }
 
   template <Record R>
-  void Decode(const DocNode& n, const PathLink& at, std::optional<R>& out) {
-    if (n.kind == DocNode::Kind::Null) {
-      out.reset();
-      return;
-    }
-    if (n.kind != DocNode::Kind::Map) return Fail(n, at, std::string("must be ") + d_.map_word);
-    Members(n, at, out.emplace());
+  void Check(std::uint32_t raw, const PathLink& at, const std::optional<R>&) {
+    Kind k = doc_.kind(doc_.resolve(raw));
+    if (k == Kind::Null) return;
+    if (k != Kind::Map) return Fail(raw, at, std::string("must be ") + d_.map_word);
+    Members<R>(doc_.resolve(raw), at);
   }
 
   // A record held by value (the request part of the secrets).
   template <Record R>
-  void Decode(const DocNode& n, const PathLink& at, R& out) {
-    if (n.kind != DocNode::Kind::Null && n.kind != DocNode::Kind::Map)
-      return Fail(n, at, std::string("must be ") + d_.map_word);
-    out = R{};
-    Members(n, at, out);
+  void Check(std::uint32_t raw, const PathLink& at, const R&) {
+    Kind k = doc_.kind(doc_.resolve(raw));
+    if (k != Kind::Null && k != Kind::Map) return Fail(raw, at, std::string("must be ") + d_.map_word);
+    if (k == Kind::Map) Members<R>(doc_.resolve(raw), at);
   }
 
-  // Each key in document order; a later repeat of a member overrides an
-  // earlier one. Keys that match no member are ignored.
+  // Keys that match no member are not looked at.
   template <Record R>
-  void Members(const DocNode& map, const PathLink& at, R& rec) {
-    for (const auto& [key, value] : map.members) {
-      if (!error.empty()) return;
-      bool done = false;
-      auto exact = [&](std::string_view k, auto& member) {
-        if (done || k != key) return;
-        done = true;
-        PathLink here{&at, k, 0};
-        Decode(value, here, member);
-      };
-      Fields(rec, exact);
-      if (done || !d_.fold_keys) continue;
-      auto folded = [&](std::string_view k, auto& member) {
-        if (done || !FoldEqual(key, k)) return;
-        done = true;
-        PathLink here{&at, k, 0};
-        Decode(value, here, member);
-      };
-      Fields(rec, folded);
+  void Members(std::uint32_t map, const PathLink& at) {
+    for (std::uint32_t k = map + 1; k < doc_.next(map) && error.empty();) {
+      const std::uint32_t v = doc_.next(k);
+      std::string_view key;
+      int i = KeyText(doc_, k, key) ? MemberIndex<R>(d_, key) : -1;
+      if (i >= 0) {
+        int field = 0;
+        Fields(Shape<R>(), [&](std::string_view name, const auto& member) {
+          if (field++ != i) return;
+          PathLink here{&at, name, 0};
+          Check(v, here, member);
+        });
+      }
+      k = doc_.next(v);
     }
   }
 
-  void Fail(const DocNode& n, const PathLink& at, const std::string& what) {
-    if (!error.empty()) return;
-    error = std::string(d_.name) + ": ";
-    if (n.line > 0) error += "line " + std::to_string(n.line) + ": ";
-    error += "\"" + PathText(&at) + "\" " + what + ", not " + Found(n);
-  }
-
-  std::string Found(const DocNode& n) const {
-    switch (n.kind) {
-      case DocNode::Kind::Null: return "null";
-      case DocNode::Kind::Number:
-      case DocNode::Kind::Bool: return n.text;
-      case DocNode::Kind::List: return d_.list_word;
-      case DocNode::Kind::Map: return d_.map_word;
-      case DocNode::Kind::Text: break;
+  std::string Found(std::uint32_t n) const {
+    switch (doc_.kind(n)) {
+      case Kind::Null: return "null";
+      case Kind::Number:
+      case Kind::Bool: return std::string(doc_.text(n));
+      case Kind::List: return d_.list_word;
+      case Kind::Map: return d_.map_word;
+      case Kind::Text:
+      case Kind::Alias: break;
     }
-    bool plain = n.text.size() <= 40;
-    for (unsigned char c : n.text) plain = plain && c >= 0x20 && c != 0x7F && c != '"';
-    return plain ? "\"" + n.text + "\"" : d_.text_word;
+    std::string_view text = doc_.text(n);
+    bool plain = text.size() <= 40;
+    for (unsigned char c : text) plain = plain && c >= 0x20 && c != 0x7F && c != '"';
+    return plain ? "\"" + std::string(text) + "\"" : d_.text_word;
   }
 
  private:
-  const Dialect& d_;
-};
+  static bool WholeNumber(std::string_view text) {
+    if (!AllDigits(text)) return false;
+    std::size_t first = text.find_first_not_of('0');
+    std::string_view digits = first == std::string_view::npos ? "0" : text.substr(first);
+    if (digits.size() > 10) return false;
+    std::uint64_t v = 0;
+    for (char c : digits) v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    return v <= std::numeric_limits<std::uint32_t>::max();
+  }
 
-const Dialect kJson{"json", true, DocNode::Kind::Number, "a string", "an object", "an array"};
-const Dialect kYaml{"yaml", false, DocNode::Kind::Text, "a scalar", "a mapping", "a sequence"};
+  void Fail(std::uint32_t raw, const PathLink& at, const std::string& what) {
+    if (!error.empty()) return;
+    error = std::string(d_.name) + ": ";
+    if (doc_.line(raw) > 0) error += "line " + std::to_string(doc_.line(raw)) + ": ";
+    error += "\"" + PathText(&at) + "\" " + what + ", not " + Found(doc_.resolve(raw));
+  }
+
+  const Document& doc_;
+  const Document::Dialect& d_;
+};
 
 }  // namespace
 
-std::expected<Profile, std::string> DecodeProfile(const DocNode& root, const Dialect& d) {
-  Profile p;
-  Decoder dec(d);
-  PathLink top;
-  if (root.kind == DocNode::Kind::Map) {
-    dec.Members(root, top, p);
-  } else if (root.kind != DocNode::Kind::Null) {
-    std::string at = root.line > 0 ? "line " + std::to_string(root.line) + ": " : "";
-    return std::unexpected(std::string(d.name) + ": " + at + "the profile must be " + d.map_word + ", not " +
-                           dec.Found(root));
+std::string CheckShape(const Document& doc) {
+  ShapeChecker checker(doc);
+  const std::uint32_t root = 0;
+  const Kind k = doc.kind(root);
+  if (k == Kind::Map) {
+    PathLink top;
+    checker.Members<Profile>(root, top);
+    return checker.error;
   }
-  if (!dec.error.empty()) return std::unexpected(dec.error);
-  return p;
+  if (k == Kind::Null) return {};
+  const auto& d = doc.dialect();
+  std::string at = doc.line(root) > 0 ? "line " + std::to_string(doc.line(root)) + ": " : "";
+  return std::string(d.name) + ": " + at + "the profile must be " + d.map_word + ", not " + checker.Found(root);
 }
 
-std::expected<Profile, std::string> ReadJson(std::string_view text) {
-  auto tree = ParseJsonTree(text);
-  if (!tree) return std::unexpected(tree.error());
-  return DecodeProfile(*tree, kJson);
+std::expected<Document, std::string> ReadJson(std::string_view text) {
+  auto doc = ParseJsonTree(text);
+  if (!doc) return doc;
+  if (std::string error = CheckShape(*doc); !error.empty()) return std::unexpected(std::move(error));
+  return doc;
 }
 
-std::expected<Profile, std::string> ReadYaml(std::string_view text) {
-  auto tree = ParseYamlTree(text);
-  if (!tree) return std::unexpected(tree.error());
-  return DecodeProfile(*tree, kYaml);
+std::expected<Document, std::string> ReadYaml(std::string_view text) {
+  auto doc = ParseYamlTree(text);
+  if (!doc) return doc;
+  if (std::string error = CheckShape(*doc); !error.empty()) return std::unexpected(std::move(error));
+  return doc;
 }
 
 }  // namespace ob::profile

@@ -1,15 +1,22 @@
-// The upstream-service profile: its records, the YAML and JSON readers, the
-// validator and the JSON form that profile validate writes.
+// The upstream-service profile: its records, the compact document a profile
+// text is read into, the YAML and JSON readers, the validator and the JSON
+// form that profile validate writes.
 #pragma once
 
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace ob::profile {
+
+// The records say what a profile holds, by type: the document is read by
+// their shape (profile_fields.h lists their keys) rather than copied into
+// them.
 
 // A list that may be absent: an absent or null list is nullopt, a list written
 // as [] is an empty vector. The "required" rule tells the two apart.
@@ -140,22 +147,109 @@ struct Profile {
   RecordList<CadfRule> Cadf_rules;
 };
 
+// The compact form a profile is read into: every node of the document once,
+// in one flat list of eight-byte entries, and its texts in one byte store.
+// An alias is an entry naming the node its anchor stands on, so what an
+// anchor names is held once, however often it is used. The records above
+// are the shape that validation and writing read it by: a later repeat of a
+// key overrides an earlier one. Built only by ReadYaml and ReadJson.
+class Document {
+ public:
+  enum class Kind : std::uint8_t { Null, Text, Number, Bool, List, Map, Alias };
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+  struct Dialect {
+    const char* name;  // "json" or "yaml", the prefix of error texts
+    bool fold_keys;    // a key without an exact match matches regardless of case
+    Kind whole;        // the node kind that holds a whole number
+    const char* text_word;
+    const char* map_word;
+    const char* list_word;
+  };
+
+  explicit Document(const Dialect& d) : dialect_(&d) {}
+  Document(Document&&) noexcept = default;
+  Document& operator=(Document&&) noexcept = default;
+
+  const Dialect& dialect() const { return *dialect_; }
+  std::uint32_t size() const { return size_; }
+  Kind kind(std::uint32_t i) const { return static_cast<Kind>(at(i).head & 7); }
+  // The line where the node starts, 0 when not known (JSON).
+  int line(std::uint32_t i) const { return static_cast<int>(at(i).head >> 3); }
+  // Text and Number: the text as read; Bool: "true" or "false".
+  std::string_view text(std::uint32_t i) const;
+  // The node after i's subtree: for a List or Map the end of its members
+  // (a Map's members are its keys and values, alternating).
+  std::uint32_t next(std::uint32_t i) const {
+    Kind k = kind(i);
+    return k == Kind::List || k == Kind::Map ? at(i).value : i + 1;
+  }
+  // The node an alias names; any other node itself.
+  std::uint32_t resolve(std::uint32_t i) const { return kind(i) == Kind::Alias ? at(i).value : i; }
+  // Bytes the nodes and texts take, for checks that nothing is copied.
+  std::size_t held() const;
+
+  // Building. Lines that do not fit are stored as unknown; a document past
+  // 32-bit offsets throws std::length_error.
+  void reserve_text(std::size_t n);
+  std::uint32_t add(Kind k, int line, std::uint32_t value = 0);
+  std::uint32_t add_text(Kind k, int line, std::string_view text);
+  // A long text taken over rather than copied (the JSON parser's buffer).
+  std::uint32_t add_text(Kind k, int line, std::string&& text);
+  // From this length on a text is worth taking over.
+  static constexpr std::size_t kLongText = 64 * 1024;
+  // Ends a List or Map at the current size; until then next() is 0.
+  void close(std::uint32_t container) { at(container).value = size_; }
+  // Takes back the last node added, with its text.
+  void pop();
+
+ private:
+  struct Node {
+    std::uint32_t head;   // kind in the low three bits, line above them
+    std::uint32_t value;  // texts: offset in bytes_; containers: next(); alias: the node named; Bool: 0 or 1
+  };
+  // Nodes per block: 2 MiB, one huge page where the system has them. No
+  // block is ever moved or copied.
+  static constexpr std::uint32_t kBlock = (2 << 20) / 8;
+  struct FreeBlock {
+    void operator()(Node* p) const;
+  };
+  Node& at(std::uint32_t i) { return blocks_[i / kBlock].get()[i % kBlock]; }
+  const Node& at(std::uint32_t i) const { return blocks_[i / kBlock].get()[i % kBlock]; }
+
+
+  const Dialect* dialect_;
+  std::vector<std::unique_ptr<Node, FreeBlock>> blocks_;
+  std::uint32_t size_ = 0;
+  // Each text: its length (7 bits a byte, low first), then its bytes; a long
+  // text taken over: the bytes 0x80 0x00 (a length never written so), then
+  // its index in long_ in four bytes.
+  std::string bytes_;
+  std::vector<std::string> long_;
+};
+
 // Reads the YAML form: keys match exactly, any scalar stands for a text.
 // The error names the line and the offending key.
-[[nodiscard]] std::expected<Profile, std::string> ReadYaml(std::string_view text);
+[[nodiscard]] std::expected<Document, std::string> ReadYaml(std::string_view text);
 
 // Reads the JSON form: a key matches its member regardless of letter case
 // when no member has exactly that key; texts must be JSON strings. The error
 // names the offending key, or the line and column of a syntax error.
-[[nodiscard]] std::expected<Profile, std::string> ReadJson(std::string_view text);
+[[nodiscard]] std::expected<Document, std::string> ReadJson(std::string_view text);
 
-// One line per member that fails its rules, in document order; empty when
-// the profile is valid. Each line reads
+// Calls `line` for every member that fails its rules, in document order.
+// Each line reads
 // "Key: '<path>' Error:Field validation for '<field>' failed on the '<rule>' tag".
-std::vector<std::string> Validate(const Profile& p);
+void Validate(const Document& p, const std::function<void(std::string_view)>& line);
+// The same lines collected; empty when the profile is valid.
+std::vector<std::string> Validate(const Document& p);
 
 // The JSON form: members in record order, empty members left out, four-space
-// indentation, no line feed after the closing brace.
-std::string WriteJson(const Profile& p);
+// indentation, no line feed after the closing brace. Handed to `sink` in
+// pieces of about 64 KiB; the first error that `sink` returns stops writing.
+[[nodiscard]] std::expected<void, std::string> WriteJson(
+    const Document& p, const std::function<std::expected<void, std::string>(std::string_view)>& sink);
+// The whole JSON form as one text.
+std::string WriteJson(const Document& p);
 
 }  // namespace ob::profile

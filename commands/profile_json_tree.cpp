@@ -1,10 +1,15 @@
-// Reading a JSON profile text into the syntax tree, through the JSON
-// library's event interface so that repeated keys and their order survive.
+// Reading a JSON profile text into the compact document, through the JSON
+// library's event interface so that repeated keys and their order survive
+// and no document of the library's own is ever built.
 #include <algorithm>
 #include <cstdint>
 #include <exception>
+#include <istream>
+#include <streambuf>
+#include <new>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "commands/profile_tree.h"
 #include "util/jsons/utf8.h"
@@ -14,34 +19,54 @@ namespace ob::profile {
 namespace {
 
 using json = nlohmann::json;
+using Kind = Document::Kind;
 
-class TreeBuilder : public nlohmann::json_sax<json> {
+class Builder : public nlohmann::json_sax<json> {
  public:
-  DocNode root;
+  explicit Builder(std::size_t text_size) : doc(kJsonDialect) {
+    // A text takes at most three times its room in the file (a byte that
+    // is not UTF-8 becomes U+FFFD), its length at most one byte more than
+    // that room; reserved pages are not used until they are filled, and the
+    // store is never copied as it grows.
+    doc.reserve_text(4 * text_size + 64);
+  }
+
+  Document doc;
   std::string error;
 
-  bool null() override { return Put(DocNode{}); }
-  bool boolean(bool b) override { return Put(DocNode{.kind = DocNode::Kind::Bool, .text = b ? "true" : "false"}); }
+  bool null() override { return Put(Kind::Null, 0); }
+  bool boolean(bool b) override { return Put(Kind::Bool, b ? 1 : 0); }
   bool number_integer(number_integer_t v) override {
     // Only negative numbers arrive here; "-0" keeps its sign so that it is
     // never taken for a whole number.
-    return Put(DocNode{.kind = DocNode::Kind::Number, .text = v == 0 ? "-0" : std::to_string(v)});
+    return PutText(Kind::Number, v == 0 ? "-0" : std::to_string(v));
   }
-  bool number_unsigned(number_unsigned_t v) override {
-    return Put(DocNode{.kind = DocNode::Kind::Number, .text = std::to_string(v)});
-  }
-  bool number_float(number_float_t, const string_t& s) override {
-    return Put(DocNode{.kind = DocNode::Kind::Number, .text = s});
-  }
-  bool string(string_t& s) override { return Put(DocNode{.kind = DocNode::Kind::Text, .text = std::move(s)}); }
-  bool binary(binary_t&) override { return Put(DocNode{}); }  // not produced by JSON text
-  bool start_object(std::size_t) override { return Open(DocNode::Kind::Map); }
-  bool key(string_t& k) override {
-    key_ = std::move(k);
+  bool number_unsigned(number_unsigned_t v) override { return PutText(Kind::Number, std::to_string(v)); }
+  bool number_float(number_float_t, const string_t& s) override { return PutText(Kind::Number, s); }
+  // A long text is taken over from the parser, which makes a new buffer for
+  // the next one: a copy would double what the longest text costs.
+  bool string(string_t& s) override {
+    if (Skipped()) return true;
+    if (s.size() >= Document::kLongText) {
+      doc.add_text(Kind::Text, 0, std::move(s));
+    } else {
+      doc.add_text(Kind::Text, 0, std::string_view(s));
+    }
     return true;
   }
+  bool binary(binary_t&) override { return Put(Kind::Null, 0); }  // not produced by JSON text
+  bool start_object(std::size_t) override { return Open(Kind::Map); }
+  // A member whose key names no member of any record is not kept.
+  bool key(string_t& k) override {
+    if (skipping_ > 0) return true;
+    if (!NamesAMember(kJsonDialect, k)) {
+      skip_value_ = true;
+      return true;
+    }
+    return PutText(Kind::Text, k);
+  }
   bool end_object() override { return Close(); }
-  bool start_array(std::size_t) override { return Open(DocNode::Kind::List); }
+  bool start_array(std::size_t) override { return Open(Kind::List); }
   bool end_array() override { return Close(); }
   bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& ex) override {
     // The library's text begins with its own tag "[json.exception...] ".
@@ -53,50 +78,71 @@ class TreeBuilder : public nlohmann::json_sax<json> {
   }
 
  private:
-  bool Put(DocNode n) {
-    if (open_.empty()) {
-      root = std::move(n);
-      return true;
-    }
-    DocNode* top = open_.back();
-    if (top->kind == DocNode::Kind::List) {
-      top->items.push_back(std::move(n));
-    } else {
-      top->members.emplace_back(std::move(key_), std::move(n));
-    }
+  bool Put(Kind k, std::uint32_t value) {
+    if (!Skipped()) doc.add(k, 0, value);
     return true;
   }
-  // Only the innermost open node's vector grows, and none of its elements is
-  // on the stack then, so the pointers stay valid.
-  DocNode* Last() {
-    if (open_.empty()) return &root;
-    DocNode* top = open_.back();
-    return top->kind == DocNode::Kind::List ? &top->items.back() : &top->members.back().second;
+  bool PutText(Kind k, std::string_view text) {
+    if (!Skipped()) doc.add_text(k, 0, text);
+    return true;
   }
-  bool Open(DocNode::Kind kind) {
-    if (open_.size() >= kMaxJsonDepth) {
+  bool Open(Kind kind) {
+    if (open_.size() + skipping_ >= kMaxJsonDepth) {
       error = "json: the document nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
       return false;
     }
-    Put(DocNode{.kind = kind});
-    open_.push_back(Last());
+    if (skipping_ > 0 || skip_value_) {
+      skip_value_ = false;
+      ++skipping_;
+    } else {
+      open_.push_back(doc.add(kind, 0));
+    }
     return true;
   }
   bool Close() {
-    // The spare room of the grown vectors would last as long as the tree.
-    open_.back()->items.shrink_to_fit();
-    open_.back()->members.shrink_to_fit();
-    open_.pop_back();
+    if (skipping_ > 0) {
+      --skipping_;
+    } else {
+      doc.close(open_.back());
+      open_.pop_back();
+    }
     return true;
   }
+  // Whether the value that arrives now is one not kept.
+  bool Skipped() {
+    if (skipping_ > 0) return true;
+    const bool skip = skip_value_;
+    skip_value_ = false;
+    return skip;
+  }
 
-  std::vector<DocNode*> open_;
-  std::string key_;
+  std::vector<std::uint32_t> open_;
+  bool skip_value_ = false;     // the next value belongs to a key not kept
+  std::size_t skipping_ = 0;    // containers open inside a value not kept
+};
+
+// The text as the parser reads it: repaired a piece at a time.
+class RepairedStream : public std::streambuf {
+ public:
+  explicit RepairedStream(std::string_view text) : pieces_(text) {}
+
+ protected:
+  int_type underflow() override {
+    std::string_view piece = pieces_.Next();
+    if (piece.empty()) return traits_type::eof();
+    // The parser only reads: the buffer is never written through.
+    char* p = const_cast<char*>(piece.data());
+    setg(p, p, p + piece.size());
+    return traits_type::to_int_type(*p);
+  }
+
+ private:
+  RepairedText pieces_;
 };
 
 }  // namespace
 
-std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
+std::expected<Document, std::string> ParseJsonTree(std::string_view text) try {
   // The parser takes a NUL byte for the end of the input and would accept a
   // profile followed by "\0anything"; JSON has no place for one.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -107,19 +153,20 @@ std::expected<DocNode, std::string> ParseJsonTree(std::string_view text) {
     return std::unexpected("json: parse error at line " + std::to_string(line) + ", column " +
                            std::to_string(column) + ": invalid character NUL");
   }
-  std::string storage;
-  std::string_view input = jsons::ReplaceInvalidUtf8(text, storage);
-  TreeBuilder builder;
-  try {
-    bool ok = json::sax_parse(input.begin(), input.end(), &builder, json::input_format_t::json, true, false);
-    if (!ok) {
-      if (builder.error.empty()) builder.error = "json: the text could not be read";
-      return std::unexpected(builder.error);
-    }
-  } catch (const std::exception& e) {
-    return std::unexpected(std::string("json: ") + e.what());
+  if (text.size() > kMaxProfileText) return std::unexpected(std::string("json: the profile is larger than 1 GiB"));
+  RepairedStream repaired(text);
+  std::istream input(&repaired);
+  Builder builder(text.size());
+  bool ok = json::sax_parse(input, &builder, json::input_format_t::json, true, false);
+  if (!ok) {
+    if (builder.error.empty()) builder.error = "json: the text could not be read";
+    return std::unexpected(builder.error);
   }
-  return std::move(builder.root);
+  return std::move(builder.doc);
+} catch (const std::bad_alloc&) {
+  return std::unexpected(std::string("json: out of memory"));
+} catch (const std::exception& e) {
+  return std::unexpected(std::string("json: ") + e.what());
 }
 
 }  // namespace ob::profile

@@ -2,121 +2,188 @@
 // spaces per level, the service's escapes.
 #include <string>
 
-#include "commands/profile_fields.h"
+#include "commands/profile_tree.h"
 #include "util/jsons/utf8.h"
 
 namespace ob::profile {
 
 namespace {
 
+using Kind = Document::Kind;
+
+template <class T>
+const T& ElementShape() {
+  static const T shape{};
+  return shape;
+}
+
+// Written in pieces: the form of a large profile is never held whole.
 class Writer {
  public:
-  std::string out;
+  using Sink = std::function<std::expected<void, std::string>(std::string_view)>;
+  Writer(const Document& doc, const Sink& sink) : doc_(doc), sink_(sink) {}
+
+  std::expected<void, std::string> result;
 
   template <Record R>
-  void Value(const R& r, int level) {
-    out += '{';
+  void Object(std::uint32_t map, int level) {
+    if (!result) return;  // the sink failed: nothing more is written
+    const RecordView<R> view(doc_, map);
+    out_ += '{';
     bool first = true;
-    Fields(r, [&](std::string_view key, const auto& member) {
-      if (Empty(member)) return;
-      if (!first) out += ',';
+    std::size_t i = 0;
+    Fields(Shape<R>(), [&](std::string_view key, const auto& member) {
+      const std::uint32_t n = view.member(i++);
+      if (Empty(n, member)) return;
+      if (!first) out_ += ',';
       first = false;
       NewLine(level + 1);
       Quote(key);
-      out += ": ";
-      Value(member, level + 1);
+      out_ += ": ";
+      Value(n, member, level + 1);
     });
     if (!first) NewLine(level);
-    out += '}';
+    out_ += '}';
+    MaybeFlush();
+  }
+
+  void MaybeFlush() {
+    if (out_.size() >= kPiece) Flush();
+  }
+  void Flush() {
+    if (result && !out_.empty()) result = sink_(out_);
+    out_.clear();
   }
 
  private:
-  static bool Empty(const std::string& s) { return s.empty(); }
-  static bool Empty(std::uint32_t v) { return v == 0; }
+  static constexpr std::size_t kPiece = 64 * 1024;
+
+  bool Null(std::uint32_t n) const { return n == Document::kNone || doc_.kind(n) == Kind::Null; }
+  std::uint32_t Whole(std::uint32_t n) const {
+    std::uint64_t v = 0;
+    for (char c : doc_.text(n)) v = v * 10 + static_cast<std::uint64_t>(c - '0');  // checked when read
+    return static_cast<std::uint32_t>(v);
+  }
+
+  bool Empty(std::uint32_t n, const std::string&) const { return TextOf(doc_, n).empty(); }
+  bool Empty(std::uint32_t n, const std::uint32_t&) const { return Null(n) || Whole(n) == 0; }
   template <class T>
-  static bool Empty(const List<T>& l) {
-    return !l || l->empty();
+  bool Empty(std::uint32_t n, const List<T>&) const {
+    return Null(n) || doc_.next(n) == n + 1;
   }
   template <Record R>
-  static bool Empty(const std::optional<R>& r) {
-    return !r;
+  bool Empty(std::uint32_t n, const std::optional<R>&) const {
+    return Null(n);
   }
   // A record held by value (the request part of the secrets) is always
   // written, as {} when it holds nothing.
   template <Record R>
-  static bool Empty(const R&) {
+  bool Empty(std::uint32_t, const R&) const {
     return false;
   }
 
-  void Value(const std::string& s, int) { Quote(s); }
-  void Value(std::uint32_t v, int) { out += std::to_string(v); }
+  void Value(std::uint32_t n, const std::string&, int) { Quote(TextOf(doc_, n)); }
+  void Value(std::uint32_t n, const std::uint32_t&, int) { out_ += std::to_string(Whole(n)); }
   template <Record R>
-  void Value(const std::optional<R>& r, int level) {
-    if (r) {
-      Value(*r, level);
+  void Value(std::uint32_t n, const std::optional<R>&, int level) {
+    if (Null(n)) {
+      out_ += "null";  // a null element of a list of records, kept as read
     } else {
-      out += "null";  // a null element of a list of records, kept as read
+      Object<R>(n, level);
     }
   }
+  template <Record R>
+  void Value(std::uint32_t n, const R&, int level) {
+    Object<R>(n, level);
+  }
   template <class T>
-  void Value(const List<T>& l, int level) {
-    out += '[';
-    for (std::size_t i = 0; l && i < l->size(); ++i) {
-      if (i > 0) out += ',';
+  void Value(std::uint32_t n, const List<T>&, int level) {
+    out_ += '[';
+    bool any = false;
+    for (std::uint32_t e = n + 1; e < doc_.next(n); e = doc_.next(e)) {
+      if (any) out_ += ',';
+      any = true;
       NewLine(level + 1);
-      Value((*l)[i], level + 1);
+      Value(doc_.resolve(e), ElementShape<T>(), level + 1);
+      MaybeFlush();
     }
-    if (l && !l->empty()) NewLine(level);
-    out += ']';
+    if (any) NewLine(level);
+    out_ += ']';
   }
 
   void NewLine(int level) {
-    out += '\n';
-    out.append(static_cast<std::size_t>(level) * 4, ' ');
+    out_ += '\n';
+    out_.append(static_cast<std::size_t>(level) * 4, ' ');
   }
 
+  // Runs of characters that need no escape are copied whole.
   void Quote(std::string_view s) {
     static constexpr char kHex[] = "0123456789abcdef";
-    out += '"';
+    out_ += '"';
     std::size_t i = 0;
     while (i < s.size()) {
+      std::size_t plain = i;
+      while (plain < s.size() && plain - i < kPiece && Plain(static_cast<unsigned char>(s[plain]))) ++plain;
+      out_.append(s.substr(i, plain - i));
+      i = plain;
+      MaybeFlush();  // a long text goes out in pieces too
+      if (i == s.size()) break;
       unsigned char c = static_cast<unsigned char>(s[i]);
       std::size_t n = jsons::Utf8SequenceLength(s, i);
       if (n == 0) {
-        out += "\\ufffd";
+        out_ += "\\ufffd";
         ++i;
         continue;
       }
       if (n == 3 && c == 0xE2 && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
-        out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+        out_ += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
       } else if (c == '"' || c == '\\') {
-        out += '\\';
-        out += static_cast<char>(c);
+        out_ += '\\';
+        out_ += static_cast<char>(c);
       } else if (c == '\n') {
-        out += "\\n";
+        out_ += "\\n";
       } else if (c == '\r') {
-        out += "\\r";
+        out_ += "\\r";
       } else if (c == '\t') {
-        out += "\\t";
+        out_ += "\\t";
       } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-        out += "\\u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 0xF];
+        out_ += "\\u00";
+        out_ += kHex[c >> 4];
+        out_ += kHex[c & 0xF];
       } else {
-        out.append(s.substr(i, n));
+        out_.append(s.substr(i, n));
       }
       i += n;
     }
-    out += '"';
+    out_ += '"';
   }
+
+  // An ASCII character written as it is.
+  static bool Plain(unsigned char c) {
+    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
+
+  const Document& doc_;
+  const Sink& sink_;
+  std::string out_;
 };
 
 }  // namespace
 
-std::string WriteJson(const Profile& p) {
-  Writer w;
-  w.Value(p, 0);
-  return std::move(w.out);
+std::expected<void, std::string> WriteJson(const Document& doc, const Writer::Sink& sink) {
+  Writer w(doc, sink);
+  w.Object<Profile>(0, 0);
+  w.Flush();
+  return w.result;
+}
+
+std::string WriteJson(const Document& doc) {
+  std::string all;
+  (void)WriteJson(doc, [&](std::string_view piece) -> std::expected<void, std::string> {
+    all.append(piece);
+    return {};
+  });
+  return all;
 }
 
 }  // namespace ob::profile

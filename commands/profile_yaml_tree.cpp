@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <new>
 #include <string>
-#include <unordered_map>
+#include <algorithm>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "commands/profile_tree.h"
@@ -19,8 +21,8 @@ namespace {
 
 // Deepest nesting accepted: a node written inside 498 collections, the
 // root counting as one (an empty value that is not written at all is not
-// counted). A profile needs a handful of levels, and the tree is built,
-// copied and freed recursively.
+// counted). A profile needs a handful of levels, and the checks walk the
+// records recursively.
 constexpr std::size_t kMaxDepth = 499;
 
 void AppendUtf8(std::string& out, std::uint32_t c) {
@@ -73,11 +75,10 @@ std::string FromWide(std::string_view text, std::size_t unit, bool big_endian) {
   return out;
 }
 
-// The text as well-formed UTF-8 for the parser, which refuses anything else:
-// UTF-16 and UTF-32 (told by their byte order mark, or by the zero bytes
-// around a first ASCII character) are converted, and every byte that does not
-// belong to a well-formed UTF-8 sequence becomes U+FFFD. The input itself when
-// it is well-formed UTF-8 already.
+// The text in UTF-8 for the parser, which refuses anything else: UTF-16 and
+// UTF-32 (told by their byte order mark, or by the zero bytes around a first
+// ASCII character) are converted, into well-formed UTF-8; any other text is
+// taken as UTF-8 and repaired as it is read (RepairedText).
 std::string_view Utf8Text(std::string_view text, std::string& storage) {
   auto starts = [&](std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; };
   auto zero = [&](std::size_t i) { return i < text.size() && text[i] == '\0'; };
@@ -99,52 +100,162 @@ std::string_view Utf8Text(std::string_view text, std::string& storage) {
     storage = FromWide(text.substr(starts("\xFF\xFE"sv) ? 2 : 0), 2, false);
     return storage;
   }
-  return jsons::ReplaceInvalidUtf8(text, storage);
+  return text;
 }
 
-// Nodes plus text bytes: the measure of what an alias copies.
-std::size_t Units(const DocNode& n) {
-  std::size_t u = 1 + n.text.size();
-  for (const DocNode& i : n.items) u += Units(i);
-  for (const auto& [k, v] : n.members) u += 1 + k.size() + Units(v);
-  return u;
+using Kind = Document::Kind;
+
+// Nodes plus text bytes of what node n expands to, every alias inside it
+// counted as what it names: the measure of what an alias adds to the
+// document. Counting stops once it passes `limit`.
+std::uint64_t Units(const Document& doc, std::uint32_t n, std::uint64_t limit) {
+  std::uint64_t units = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> todo{{n, doc.next(n)}};
+  while (!todo.empty() && units <= limit) {
+    auto& [at, end] = todo.back();
+    if (at >= end) {
+      todo.pop_back();
+      continue;
+    }
+    const std::uint32_t i = at++;
+    if (doc.kind(i) == Kind::Alias) {
+      const std::uint32_t target = doc.resolve(i);
+      todo.emplace_back(target, doc.next(target));
+      continue;
+    }
+    units += 1;
+    if (doc.kind(i) == Kind::Text) units += doc.text(i).size();
+  }
+  return units;
 }
+
+// Anchor names and the nodes they stand on. An open-addressing table over
+// the names, so that a document of many anchors costs a few bytes for each.
+class Anchors {
+ public:
+  // A later anchor of the same name takes the name over.
+  void Set(std::string_view name, std::uint32_t node) {
+    if (2 * (entries_.size() + 1) > slots_.size()) Grow();
+    std::uint32_t& slot = slots_[Find(name, slots_)];
+    if (slot != 0) {
+      entries_[slot - 1].node = node;
+      return;
+    }
+    entries_.push_back(Entry{static_cast<std::uint32_t>(names_.size()), static_cast<std::uint32_t>(name.size()), node});
+    names_.append(name);
+    slot = static_cast<std::uint32_t>(entries_.size());
+  }
+  // The node the name stands on, or kNone.
+  std::uint32_t Get(std::string_view name) const {
+    if (slots_.empty()) return Document::kNone;
+    const std::uint32_t slot = slots_[Find(name, slots_)];
+    return slot == 0 ? Document::kNone : entries_[slot - 1].node;
+  }
+
+ private:
+  struct Entry {
+    std::uint32_t name, length, node;  // the name's place in names_
+  };
+  std::string_view Name(std::uint32_t slot) const {
+    const Entry& e = entries_[slot - 1];
+    return std::string_view(names_).substr(e.name, e.length);
+  }
+  // The slot that holds the name, or the empty one where it would go.
+  std::size_t Find(std::string_view name, const std::vector<std::uint32_t>& slots) const {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = std::hash<std::string_view>{}(name) & mask;
+    while (slots[i] != 0 && Name(slots[i]) != name) i = (i + 1) & mask;
+    return i;
+  }
+  void Grow() {
+    std::vector<std::uint32_t> bigger(std::max<std::size_t>(16, 2 * slots_.size()), 0);
+    for (std::uint32_t e = 1; e <= entries_.size(); ++e) bigger[Find(Name(e), bigger)] = e;
+    slots_ = std::move(bigger);
+  }
+
+  std::vector<std::uint32_t> slots_;  // entry index plus one, 0 for an empty slot
+  std::vector<Entry> entries_;
+  std::string names_;
+};
 
 std::string At(std::size_t line, std::size_t column) {
   return "line " + std::to_string(line + 1) + ", column " + std::to_string(column + 1) + ": ";
 }
 std::string At(const yaml_mark_t& m) { return At(m.line, m.column); }
 
-// The place of a byte, counted as the parser counts: lines end at LF, CR or
-// CR LF; columns count characters.
-std::string AtOffset(std::string_view text, std::size_t offset) {
-  std::size_t line = 0, column = 0;
-  for (std::size_t i = 0; i < offset && i < text.size(); ++i) {
-    char c = text[i];
-    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+// The place of a byte of the repaired text, counted as the parser counts:
+// lines end at LF, CR or CR LF; columns count characters.
+std::string AtOffset(std::string_view source, std::size_t offset) {
+  std::size_t line = 0, column = 0, i = 0;
+  bool cr = false;  // the byte before was a CR: a line break unless an LF follows
+  auto resolve = [&](bool lf_follows) {
+    if (lf_follows) {
+      ++column;
+    } else {
       ++line;
       column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column;
+    }
+    cr = false;
+  };
+  RepairedText pieces(source);
+  for (std::string_view piece; (i < offset || cr) && !(piece = pieces.Next()).empty();) {
+    for (char c : piece) {
+      if (cr) resolve(c == '\n');
+      if (i >= offset) break;
+      if (c == '\n') {
+        ++line;
+        column = 0;
+      } else if (c == '\r') {
+        cr = true;
+      } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+        ++column;
+      }
+      ++i;
     }
   }
+  if (cr) resolve(false);
   return At(line, column);
 }
 
-// Builds the tree from the events of the first document. The events go on
-// after the tree itself has an error (an alias that is refused), so that a
-// syntax error further on is the one reported, as the reader of the whole
-// document sees it first.
+// Feeds the parser the repaired text a piece at a time.
+struct RepairedInput {
+  explicit RepairedInput(std::string_view source) : pieces(source) {}
+  RepairedText pieces;
+  std::string_view rest;  // of the current piece
+
+  static int Read(void* data, unsigned char* buffer, std::size_t size, std::size_t* size_read) {
+    auto* in = static_cast<RepairedInput*>(data);
+    if (in->rest.empty()) in->rest = in->pieces.Next();
+    const std::size_t n = std::min(size, in->rest.size());
+    std::copy_n(in->rest.data(), n, buffer);
+    in->rest.remove_prefix(n);
+    *size_read = n;  // 0 at the end
+    return 1;
+  }
+};
+
+// Builds the document from the events of the first document. The events go
+// on after the document itself has an error (an alias that is refused), so
+// that a syntax error further on is the one reported, as the reader of the
+// whole document sees it first.
 class TreeBuilder {
  public:
   // Aliases let a small text name the same subtree again and again; what
-  // they copy is capped at twice the text's size (plus a margin), far more
-  // than any real reuse of an anchor needs, so that a few lines of text
-  // cannot expand into gigabytes.
-  explicit TreeBuilder(std::size_t text_size) : alias_budget_(2 * text_size + 65536) {}
+  // they add to the document, counted as nodes and text bytes, is capped at
+  // twice the text's size (plus a margin), far more than any real reuse of
+  // an anchor needs, so that a few lines of text cannot expand into
+  // gigabytes when the document is checked and written. What an anchor
+  // names is held once; only aliases count.
+  explicit TreeBuilder(std::size_t text_size) : doc(kYamlDialect), alias_budget_(2 * text_size + 65536) {
+    // A text takes at most three times its room in the file (a byte that
+    // is not UTF-8 becomes U+FFFD), its length at most one byte more than
+    // that room; reserved pages are not used until they are filled, and the
+    // store is never copied as it grows.
+    doc.reserve_text(4 * text_size + 64);
+  }
 
-  DocNode root;
-  std::string error;  // about the tree, once the whole document has been read
+  Document doc;
+  std::string error;  // about the document, once the whole text has been read
 
   // False with `fatal` set when reading must stop.
   bool Take(const yaml_event_t& e) {
@@ -156,61 +267,87 @@ class TreeBuilder {
         const bool unwritten = s.length == 0 && s.anchor == nullptr && s.tag == nullptr && s.plain_implicit &&
                                e.start_mark.index == e.end_mark.index;
         if (!unwritten && !Deep(m)) return false;
-        std::size_t anchor = Register(s.anchor);
-        if (!error.empty()) return true;
-        std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
-        // An untagged plain scalar that spells null, or an empty node.
-        if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
-            (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
-          Complete(DocNode{.line = line}, anchor);
-        } else {
-          Complete(DocNode{.kind = DocNode::Kind::Text, .text = std::string(value), .line = line}, anchor);
+        if (!error.empty()) return Register(s.anchor);
+        const bool keep = Place(s.anchor != nullptr, false);
+        Register(s.anchor);
+        if (keep) {
+          std::string_view value(reinterpret_cast<const char*>(s.value), s.length);
+          // An untagged plain scalar that spells null, or an empty node.
+          if (s.plain_implicit && s.style == YAML_PLAIN_SCALAR_STYLE &&
+              (value.empty() || value == "~" || value == "null" || value == "Null" || value == "NULL")) {
+            doc.add(Kind::Null, line);
+          } else {
+            doc.add_text(Kind::Text, line, value);
+          }
         }
+        Completed(keep && s.anchor == nullptr);
         return true;
       }
       case YAML_ALIAS_EVENT: {
         if (!Deep(m)) return false;
         std::string_view name(reinterpret_cast<const char*>(e.data.alias.anchor));
-        auto named = names_.find(std::string(name));
-        if (named == names_.end()) {
+        const std::uint32_t target = anchors_.Get(name);
+        if (target == Document::kNone) {
           fatal = At(m) + "the referenced anchor is not defined";
           return false;
         }
         if (!error.empty()) return true;
-        const Anchored& a = anchored_[named->second];
-        if (!a.complete) {
+        const Kind k = doc.kind(target);
+        if ((k == Kind::List || k == Kind::Map) && doc.next(target) == 0) {
           error = "yaml: line " + std::to_string(line) + ": an alias refers to a node that encloses it";
-        } else if (a.units > alias_budget_) {
-          error = "yaml: line " + std::to_string(line) + ": aliases expand the document too much";
-        } else {
-          alias_budget_ -= a.units;
-          DocNode copy = a.node;
-          copy.line = line;
-          Complete(std::move(copy), 0);
+          return true;
         }
+        // Charged also where the alias is not kept, as the document it
+        // stands in expands by it all the same.
+        const std::uint64_t units = Units(doc, target, alias_budget_);
+        if (units > alias_budget_) {
+          error = "yaml: line " + std::to_string(line) + ": aliases expand the document too much";
+          return true;
+        }
+        alias_budget_ -= units;
+        if (Place(false, false)) doc.add(Kind::Alias, line, target);
+        Completed(false);
         return true;
       }
       case YAML_SEQUENCE_START_EVENT:
       case YAML_MAPPING_START_EVENT: {
         if (!Deep(m)) return false;
         const bool list = e.type == YAML_SEQUENCE_START_EVENT;
-        std::size_t anchor = Register(list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+        const yaml_char_t* anchor = list ? e.data.sequence_start.anchor : e.data.mapping_start.anchor;
         ++depth_;
-        if (!error.empty()) return true;
-        open_.push_back(Frame{DocNode{.kind = list ? DocNode::Kind::List : DocNode::Kind::Map, .line = line}, anchor});
+        if (!error.empty()) return Register(anchor);
+        const bool keep = Place(anchor != nullptr, true);
+        Register(anchor);
+        Frame f{.node = Document::kNone, .map = !list};
+        if (keep) {
+          f.node = doc.add(list ? Kind::List : Kind::Map, line);
+        } else {
+          f.region = starts_region_ ? regions_.size() - 1 : open_.back().region;
+          f.region_top = starts_region_;
+        }
+        starts_region_ = false;
+        open_.push_back(f);
         return true;
       }
       case YAML_SEQUENCE_END_EVENT:
       case YAML_MAPPING_END_EVENT:
         --depth_;
         if (error.empty() && !open_.empty()) {
-          Frame f = std::move(open_.back());
+          const Frame f = open_.back();
           open_.pop_back();
-          // The spare room of the grown vectors would last as long as the
-          // tree: about an eighth of its memory.
-          f.node.items.shrink_to_fit();
-          f.node.members.shrink_to_fit();
-          Complete(std::move(f.node), f.anchor);
+          if (f.node != Document::kNone) {
+            doc.close(f.node);
+          } else if (f.region_top) {
+            // The value not kept: its anchored parts, or nothing at all,
+            // and then not its key either.
+            if (regions_.back().list != Document::kNone) {
+              doc.close(regions_.back().list);
+            } else {
+              doc.pop();
+            }
+            regions_.pop_back();
+          }
+          Completed(false);
         }
         return true;
       // Only the first document counts, but what follows it must be the
@@ -234,16 +371,20 @@ class TreeBuilder {
   std::string fatal;  // a reading error, after "yaml: "
 
  private:
+  // An open collection. One that is not kept lies inside the value of a key
+  // that names no member: only its anchored parts are kept, as the elements
+  // of a list put in that value's place, so that aliases can name them.
   struct Frame {
-    DocNode node;
-    std::size_t anchor = 0;  // index into anchored_ plus one, 0 for none
-    bool have_key = false;
-    std::string key;  // empty for a key that is not a scalar: it matches no member
+    std::uint32_t node = Document::kNone;  // kNone: not kept
+    bool map = false;
+    bool at_value = false;    // a mapping: the next node is a value
+    bool skip_value = false;  // a mapping: that value belongs to a key naming no member
+    std::size_t region = 0;   // not kept: the value not kept it lies in (regions_)
+    bool region_top = false;  // not kept: it is that value itself
   };
-  struct Anchored {
-    DocNode node;
-    std::size_t units = 0;
-    bool complete = false;
+  struct Region {
+    std::uint32_t key;                        // the key naming no member
+    std::uint32_t list = Document::kNone;     // the list of anchored parts, once there is one
   };
 
   bool Deep(const yaml_mark_t& m) {
@@ -252,46 +393,61 @@ class TreeBuilder {
     return false;
   }
 
-  // An anchor names the node from where it stands: an alias inside that
-  // node finds it incomplete, and a later anchor of the same name takes the
-  // name over for the aliases after it.
-  std::size_t Register(const yaml_char_t* anchor) {
-    if (anchor == nullptr) return 0;
-    anchored_.emplace_back();
-    names_[reinterpret_cast<const char*>(anchor)] = anchored_.size() - 1;
-    return anchored_.size();
+  // Whether the node that starts now is kept. A node is dropped when it
+  // lies inside a value not kept, or is itself the value of a key naming no
+  // member, unless an anchor stands on it; a scalar or alias dropped in
+  // that place takes its key with it.
+  bool Place(bool anchored, bool collection) {
+    if (open_.empty()) return true;
+    Frame& top = open_.back();
+    if (top.node == Document::kNone) {
+      if (!anchored) return false;
+      Region& r = regions_[top.region];
+      if (r.list == Document::kNone) r.list = doc.add(Kind::List, 0);
+      return true;
+    }
+    if (!(top.map && top.at_value && top.skip_value) || anchored) return true;
+    if (collection) {
+      regions_.push_back(Region{doc.size() - 1});
+      starts_region_ = true;
+    } else {
+      doc.pop();
+    }
+    return false;
   }
 
-  void Complete(DocNode n, std::size_t anchor) {
-    if (anchor != 0) {
-      Anchored& a = anchored_[anchor - 1];
-      a.units = Units(n);
-      a.node = n;
-      a.complete = true;
-    }
-    if (open_.empty()) {
-      root = std::move(n);
+  // After a node: a mapping that is kept knows whether a key or a value
+  // comes next, and whether that value is kept. `plain_text` tells that
+  // the node was kept as a text without an anchor.
+  void Completed(bool plain_text) {
+    if (open_.empty()) return;
+    Frame& top = open_.back();
+    if (!top.map || top.node == Document::kNone) return;
+    if (top.at_value) {
+      top.at_value = top.skip_value = false;
       return;
     }
-    Frame& top = open_.back();
-    if (top.node.kind == DocNode::Kind::List) {
-      top.node.items.push_back(std::move(n));
-    } else if (!top.have_key) {
-      top.key = n.kind == DocNode::Kind::Text ? std::move(n.text) : std::string();
-      top.have_key = true;
-    } else {
-      top.node.members.push_back(DocMember{std::move(top.key), std::move(n)});
-      top.key.clear();
-      top.have_key = false;
-    }
+    top.at_value = true;
+    const std::uint32_t key = doc.size() - 1;
+    top.skip_value = plain_text && doc.kind(key) == Kind::Text && !NamesAMember(kYamlDialect, doc.text(key));
   }
 
-  std::vector<Frame> open_;
-  std::size_t depth_ = 0;  // collections open, also after an error
-  bool ended_ = false;     // the first document has ended
-  std::unordered_map<std::string, std::size_t> names_;
-  std::vector<Anchored> anchored_;
-  std::size_t alias_budget_;
+  // An anchor names the node from where it stands: an alias inside that
+  // node finds it still open, and a later anchor of the same name takes the
+  // name over for the aliases after it. Names are kept after an error too,
+  // so that an alias further on is not taken for one without an anchor.
+  bool Register(const yaml_char_t* anchor) {
+    if (anchor != nullptr) anchors_.Set(reinterpret_cast<const char*>(anchor), doc.size());
+    return true;
+  }
+
+  std::vector<Frame> open_;      // the collections not yet ended
+  std::vector<Region> regions_;  // the values not kept that are open
+  bool starts_region_ = false;   // the collection that starts now is a value not kept
+  std::size_t depth_ = 0;        // collections open, also after an error
+  bool ended_ = false;           // the first document has ended
+  Anchors anchors_;
+  std::uint64_t alias_budget_;
 };
 
 // The parser, freed on every path.
@@ -320,13 +476,15 @@ struct Event {
 
 }  // namespace
 
-std::expected<DocNode, std::string> ParseYamlTree(std::string_view text) try {
+std::expected<Document, std::string> ParseYamlTree(std::string_view text) try {
+  if (text.size() > kMaxProfileText) return std::unexpected(std::string("yaml: the profile is larger than 1 GiB"));
   std::string storage;
-  std::string_view input = Utf8Text(text, storage);
+  std::string_view source = Utf8Text(text, storage);
   Parser parser;
   if (!parser.ok) return std::unexpected(std::string("yaml: out of memory"));
   // No encoding is set: the parser then skips a byte order mark.
-  yaml_parser_set_input_string(&parser.p, reinterpret_cast<const unsigned char*>(input.data()), input.size());
+  RepairedInput input(source);
+  yaml_parser_set_input(&parser.p, RepairedInput::Read, &input);
   TreeBuilder builder(text.size());
   while (!builder.done) {
     Event event;
@@ -334,7 +492,7 @@ std::expected<DocNode, std::string> ParseYamlTree(std::string_view text) try {
       const yaml_parser_t& p = parser.p;
       if (p.error == YAML_MEMORY_ERROR) return std::unexpected(std::string("yaml: out of memory"));
       std::string problem = p.problem != nullptr ? p.problem : "the text could not be read";
-      if (p.error == YAML_READER_ERROR) return std::unexpected("yaml: " + AtOffset(input, p.problem_offset) + problem);
+      if (p.error == YAML_READER_ERROR) return std::unexpected("yaml: " + AtOffset(source, p.problem_offset) + problem);
       // "while scanning a quoted scalar" and the like: where the construct
       // that the problem breaks began, often far above the problem itself.
       if (p.context != nullptr)
@@ -345,9 +503,13 @@ std::expected<DocNode, std::string> ParseYamlTree(std::string_view text) try {
     if (!builder.Take(event.e)) return std::unexpected("yaml: " + builder.fatal);
   }
   if (!builder.error.empty()) return std::unexpected(builder.error);
-  return std::move(builder.root);
+  // An empty text, or one of comments only, is one null node.
+  if (builder.doc.size() == 0) builder.doc.add(Kind::Null, 0);
+  return std::move(builder.doc);
 } catch (const std::bad_alloc&) {
   return std::unexpected(std::string("yaml: out of memory"));
+} catch (const std::length_error& e) {
+  return std::unexpected(std::string("yaml: ") + e.what());
 }
 
 }  // namespace ob::profile

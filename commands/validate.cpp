@@ -1,6 +1,7 @@
 // profile validate: checks a profile file locally and writes the JSON form
 // of a YAML profile beside it.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +11,7 @@
 
 #include "commands/profile.h"
 #include "commands/profile_doc.h"
+#include "commands/profile_tree.h"
 #include "commands/file_io.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
@@ -19,11 +21,13 @@ namespace ob {
 namespace {
 
 // Created with rw-r--r-- (less what the umask takes away), or emptied and
-// overwritten; an existing file keeps its permissions.
-[[nodiscard]] std::expected<void, std::string> WriteWholeFile(const std::string& path, std::string_view data) {
+// overwritten; an existing file keeps its permissions. The JSON form is
+// written in pieces as it is made.
+[[nodiscard]] std::expected<void, std::string> WriteJsonFile(const std::string& path, const profile::Document& doc) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
-  if (auto written = WriteAll(fd, data, path); !written) {
+  auto written = profile::WriteJson(doc, [&](std::string_view piece) { return WriteAll(fd, piece, path); });
+  if (!written) {
     ::close(fd);
     return written;
   }
@@ -31,19 +35,70 @@ namespace {
   return {};
 }
 
+// The validation message goes straight to standard error, one line for each
+// failing member, rather than as one text through the failure: a profile of
+// many broken members would otherwise hold a message far larger than the
+// profile itself. What is printed is the same.
+class LineReport {
+ public:
+  explicit LineReport(std::ostream& err) : err_(err) {}
+  ~LineReport() { Flush(); }
+  LineReport(const LineReport&) = delete;
+  LineReport& operator=(const LineReport&) = delete;
+
+  void Add(std::string_view line) {
+    buffer_.append(line).push_back('\n');
+    ++count_;
+    if (buffer_.size() >= 64 * 1024) Flush();
+  }
+  std::size_t count() const { return count_; }
+  void Flush() {
+    err_ << buffer_;
+    buffer_.clear();
+  }
+
+ private:
+  std::ostream& err_;
+  std::string buffer_;
+  std::size_t count_ = 0;
+};
+
+// The file's bytes, held in memory backed by huge pages where the system has
+// them: a page fault costs as much as reading a few kilobytes of profile,
+// and a 100 MB profile would take 25,000 of them. Anything but a regular
+// file that is not empty is read as every other input file is, and the
+// error texts are the same.
+[[nodiscard]] std::expected<std::string, std::string> ReadProfileFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    ::close(fd);
+    return ReadWholeFile(path);
+  }
+  std::string data;
+  data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  profile::AdviseHugePages(data.data(), data.capacity());
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return std::unexpected("read " + path + ": " + std::strerror(e));
+    }
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
 std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return s;
-}
-
-std::string Join(const std::vector<std::string>& lines) {
-  std::string out;
-  for (const std::string& l : lines) {
-    if (!out.empty()) out += '\n';
-    out += l;
-  }
-  return out;
 }
 
 }  // namespace
@@ -60,25 +115,29 @@ Result profile_validate(Context& ctx) {
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
-  auto text = ReadWholeFile(path);
+  auto text = ReadProfileFile(path);
   if (!text) return std::unexpected(ErrorList({text.error()}));
 
-  // A file of any other kind (".yml" included) is not read into the
-  // profile, which then fails on every required member.
-  profile::Profile p;
+  // A file of any other kind (".yml" included) is not read: the profile
+  // stays empty and fails on every required member.
+  std::expected<profile::Document, std::string> read = profile::ReadJson("{}");
   if (ext == "yaml" || ext == "json") {
-    auto read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
+    read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
     if (!read) return std::unexpected(ErrorList({read.error()}));
-    p = std::move(*read);
   }
   text = std::string();
+  const profile::Document& doc = *read;
 
-  if (auto problems = profile::Validate(p); !problems.empty())
-    return std::unexpected(ErrorList({Join(problems)}));
+  {
+    LineReport report(ctx.err());
+    profile::Validate(doc, [&](std::string_view line) { report.Add(line); });
+    // Printed already: the failure carries no text of its own.
+    if (report.count() > 0) return std::unexpected(ErrorList({}));
+  }
 
   ctx.out() << "OK\n";
   if (ext == "yaml") {
-    if (auto written = WriteWholeFile(base + ".json", profile::WriteJson(p)); !written)
+    if (auto written = WriteJsonFile(base + ".json", doc); !written)
       return std::unexpected(ErrorList({written.error()}));
     ctx.out() << Fill(T("Validation passed to: %s.json\n"), {base});
     return {};

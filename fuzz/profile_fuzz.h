@@ -17,7 +17,7 @@ inline void Check(bool ok, const char* what) {
   }
 }
 
-inline void CheckProfile(const profile::Profile& p) {
+inline void CheckProfile(const profile::Document& p) {
   (void)profile::Validate(p);
   const std::string json = profile::WriteJson(p);
   Check(nlohmann::json::accept(json), "the JSON form is not JSON");

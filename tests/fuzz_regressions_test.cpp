@@ -125,4 +125,30 @@ TEST(FuzzRegressions, NulByteIsInvalidJson) {
   }
 }
 
+// Every anchored node used to be copied when it was read, aliased or not, so
+// anchors nested inside each other multiplied the document: 400 of them
+// around 200,000 items (a 403 KB profile) took 7.5 GB. What an anchor names
+// is now held once; the document's size follows the text's.
+TEST(FuzzRegressions, NestedAnchorsAreHeldOnce) {
+  auto nested = [](const char* key, int depth, int items) {
+    std::string text = std::string(key) + ": ";
+    for (int i = depth - 1; i >= 0; --i) text += "&x" + std::to_string(i) + " [";
+    for (int i = 0; i < items; ++i) text += i == 0 ? "a" : ",a";
+    return text + std::string(static_cast<std::size_t>(depth), ']') + "\n";
+  };
+  // 497 sequences in the profile mapping: the deepest nesting read.
+  for (int depth : {400, 497}) {
+    SCOPED_TRACE(depth);
+    const std::string ignored = nested("x", depth, 20000);
+    auto doc = ob::profile::ReadYaml(ignored);
+    ASSERT_TRUE(doc.has_value()) << doc.error();
+    EXPECT_LT(doc->held(), 8 * ignored.size() + 65536);
+    EXPECT_EQ(ob::profile::Validate(*doc).size(), 7u);
+
+    auto rules = ob::profile::ReadYaml(nested("cadf_rules", depth, 20000));
+    ASSERT_FALSE(rules.has_value());
+    EXPECT_EQ(rules.error(), R"(yaml: line 1: "cadf_rules[0]" must be a mapping, not a sequence)");
+  }
+}
+
 }  // namespace

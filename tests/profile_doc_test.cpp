@@ -43,7 +43,7 @@ std::string Doc(const std::string& extra = "") {
   return d + (extra.empty() ? "" : "," + extra) + "}";
 }
 
-std::vector<std::string> Check(const std::expected<Profile, std::string>& p) {
+std::vector<std::string> Check(const std::expected<Document, std::string>& p) {
   if (!p) return {"read error: " + p.error()};
   return Validate(*p);
 }
@@ -206,6 +206,11 @@ TEST(ProfileRead, Errors) {
        "yaml: line 2, column 1: did not find expected <document start>"},
       {"yaml control character", true, "org_name: o\nservice_name: a\x1b\n",
        "yaml: line 2, column 16: control characters are not allowed"},
+      // The text reaches the parser in pieces of 64 KiB: the place is
+      // counted across them, a CR LF split between two included.
+      {"yaml control character in a later piece", true,
+       "a: " + std::string(65536 - 4, 'x') + "\r\nb: \xC3\xA9\x01\n",
+       "yaml: line 2, column 5: control characters are not allowed"},
       {"yaml unknown anchor", true, "service_name: *s\n",
        "yaml: line 1, column 15: the referenced anchor is not defined"},
       {"yaml alias inside its own anchor", true, "endpoints: &e [*e]\n",
@@ -241,31 +246,34 @@ TEST(ProfileRead, Errors) {
   }
 }
 
+// What a reader made of a text, shown as the JSON form written from it.
+std::string Form(const std::expected<Document, std::string>& p) {
+  return p ? WriteJson(*p) : "read error: " + p.error();
+}
+
 TEST(ProfileRead, KeysAndScalars) {
   // JSON: a key without an exact match matches regardless of case, and a
-  // later key overrides an earlier one; YAML keys match exactly.
-  auto j = ReadJson(R"({"SERVICE_NAME":"a","Service_Name":"b","space_name":"x","SPACE_NAME":"y",)"
-                    R"("org_name":"o","org_name":"p","\u017fervice_name_":"z","deploy_region":"\u017f",)"
-                    R"("endpoints":[{"cert_map":{"cert\u212aey":"k"}}]})");
-  ASSERT_TRUE(j.has_value()) << j.error();
-  EXPECT_EQ(j->Service_name, "b");
-  EXPECT_EQ(j->Space_name, "y");
-  EXPECT_EQ(j->Org_name, "p");
-  ASSERT_TRUE(j->Endpoints && j->Endpoints->size() == 1 && (*j->Endpoints)[0]->Cert_map);
-  EXPECT_EQ((*j->Endpoints)[0]->Cert_map->Certkey, "k");  // KELVIN SIGN folds to k
-  EXPECT_EQ(ReadJson(R"({"\u017fpace_name":"s"})")->Space_name, "s");  // long s folds to s
+  // later key overrides an earlier one; KELVIN SIGN folds to k, LONG S to s.
+  EXPECT_EQ(Form(ReadJson(R"({"SERVICE_NAME":"a","Service_Name":"b","space_name":"x","SPACE_NAME":"y",)"
+                          R"("org_name":"o","org_name":"p","\u017fervice_name_":"z","deploy_region":"\u017f",)"
+                          R"("endpoints":[{"cert_map":{"cert\u212aey":"k"}}]})")),
+            "{\n    \"service_name\": \"b\",\n    \"space_name\": \"y\",\n    \"org_name\": \"p\",\n"
+            "    \"deploy_region\": \"\xC5\xBF\",\n    \"endpoints\": [\n        {\n"
+            "            \"cert_map\": {\n                \"certkey\": \"k\"\n            }\n        }\n    ]\n}");
+  EXPECT_EQ(Form(ReadJson(R"({"\u017fpace_name":"s"})")), "{\n    \"space_name\": \"s\"\n}");
 
-  auto y = ReadYaml("SERVICE_NAME: a\nspace_name: true\norg_name: 0x1F\ndeploy_region: ~\n"
-                    "deploy_target: 'null'\nendpoints:\ncadf_rules: []\n");
-  ASSERT_TRUE(y.has_value()) << y.error();
-  EXPECT_EQ(y->Service_name, "");
-  EXPECT_EQ(y->Space_name, "true");
-  EXPECT_EQ(y->Org_name, "0x1F");
-  EXPECT_EQ(y->Deploy_region, "");
-  EXPECT_EQ(y->Deploy_target, "null");
-  EXPECT_FALSE(y->Endpoints.has_value());  // null counts as absent
-  ASSERT_TRUE(y->Cadf_rules.has_value());   // [] counts as present
-  EXPECT_TRUE(y->Cadf_rules->empty());
+  // YAML keys match exactly; any scalar is a text, only the plain null
+  // spellings are null.
+  EXPECT_EQ(Form(ReadYaml("SERVICE_NAME: a\nspace_name: true\norg_name: 0x1F\ndeploy_region: ~\n"
+                          "deploy_target: 'null'\nendpoints:\n")),
+            "{\n    \"space_name\": \"true\",\n    \"org_name\": \"0x1F\",\n    \"deploy_target\": \"null\"\n}");
+  // A null list counts as absent, [] as present.
+  auto null_list = ReadYaml("endpoints:\n");
+  ASSERT_TRUE(null_list.has_value()) << null_list.error();
+  EXPECT_EQ(Validate(*null_list).size(), 7u);
+  auto empty_list = ReadYaml("endpoints: []\n");
+  ASSERT_TRUE(empty_list.has_value()) << empty_list.error();
+  EXPECT_EQ(Validate(*empty_list).size(), 6u);
 
   // An empty YAML text, or one of comments only, is an empty profile.
   for (const char* text : {"", "# nothing\n"}) {
@@ -315,10 +323,30 @@ TEST(ProfileRead, YamlEncodings) {
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto p = ReadYaml(c.bytes);
-    ASSERT_TRUE(p.has_value()) << p.error();
-    EXPECT_EQ(p->Service_name, "caf\xC3\xA9");
-    EXPECT_EQ(p->Space_name, "\xF0\x9F\x98\x80");
+    EXPECT_EQ(Form(ReadYaml(c.bytes)),
+              "{\n    \"service_name\": \"caf\xC3\xA9\",\n    \"space_name\": \"\xF0\x9F\x98\x80\"\n}");
+  }
+}
+
+// Texts are repaired a piece at a time: a sequence that a piece boundary
+// would split is kept whole, and every byte that is not UTF-8 becomes U+FFFD
+// wherever it lies.
+TEST(ProfileRead, RepairAcrossPieces) {
+  const std::string e_acute = "\xC3\xA9", euro = "\xE2\x82\xAC", bad = "\xFF\x80\x80\x80\x80";
+  const std::string fffd = "\xEF\xBF\xBD";
+  std::string value, want;
+  for (int i = 0; i < 40000; ++i) value += i % 7 == 0 ? euro : e_acute;
+  want = value;
+  value += bad + euro;
+  want += fffd + fffd + fffd + fffd + fffd + euro;
+  for (int shift = 0; shift < 4; ++shift) {
+    SCOPED_TRACE(shift);
+    const std::string padded = std::string(static_cast<std::size_t>(shift), 'p');
+    auto y = ReadYaml("service_name: " + padded + value + "\n");
+    auto j = ReadJson(R"({"service_name":")" + padded + value + R"("})");
+    const std::string written = "{\n    \"service_name\": \"" + padded + want + "\"\n}";
+    EXPECT_EQ(Form(y), written);
+    EXPECT_EQ(Form(j), written);
   }
 }
 
@@ -343,6 +371,80 @@ TEST(ProfileWrite, YamlToJson) {
   auto bad = ReadYaml("service_name: \"a\xff\xe2\x82z\"\n");
   ASSERT_TRUE(bad.has_value()) << bad.error();
   EXPECT_EQ(WriteJson(*bad), "{\n    \"service_name\": \"a\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDz\"\n}");
+}
+
+// An alias stands for what its anchor names, in validation and in the
+// written form alike, wherever it is used.
+TEST(ProfileWrite, AliasesStandForWhatTheyName) {
+  auto p = ReadYaml(
+      "service_name: &n svc\n"
+      "space_name: *n\n"
+      "endpoints:\n"
+      "  - &e {public_dns: d, target_urls: [&t {url: \"https://h.example\"}]}\n"
+      "  - *e\n"
+      "  - {public_dns: *n, target_urls: [*t, null]}\n");
+  ASSERT_TRUE(p.has_value()) << p.error();
+  std::vector<std::string> want = Required({"Org_name", "Service_provider_project_id", "Deploy_target", "Deploy_region"});
+  want.push_back(Line("Profile.Endpoints[2].Target_urls[1]", "Target_urls[1]", "required"));
+  EXPECT_EQ(Validate(*p), want);
+  const std::string endpoint =
+      "        {\n"
+      "            \"public_dns\": \"d\",\n"
+      "            \"target_urls\": [\n"
+      "                {\n"
+      "                    \"url\": \"https://h.example\"\n"
+      "                }\n"
+      "            ]\n"
+      "        }";
+  EXPECT_EQ(WriteJson(*p),
+            "{\n    \"service_name\": \"svc\",\n    \"space_name\": \"svc\",\n    \"endpoints\": [\n" + endpoint + ",\n" +
+                endpoint + ",\n"
+                "        {\n"
+                "            \"public_dns\": \"svc\",\n"
+                "            \"target_urls\": [\n"
+                "                {\n"
+                "                    \"url\": \"https://h.example\"\n"
+                "                },\n"
+                "                null\n"
+                "            ]\n"
+                "        }\n    ]\n}");
+}
+
+// A value under a key that names no member is not kept, except the parts an
+// anchor stands on: an alias may name them later, from anywhere.
+TEST(ProfileRead, UnknownKeysKeepOnlyAnchoredParts) {
+  auto p = ReadYaml(
+      "x: [1, {y: [&u \"https://h.example\", 2]}, &n {public_dns: d}]\n"
+      "z: {&k service_name: v}\n"
+      "w: [&a {q: [&b v2], public_dns: e}]\n"
+      "service_name: *u\n"
+      "space_name: *k\n"
+      "org_name: *b\n"
+      "endpoints: [*n, *a]\n");
+  ASSERT_TRUE(p.has_value()) << p.error();
+  EXPECT_EQ(WriteJson(*p),
+            "{\n    \"service_name\": \"https://h.example\",\n    \"space_name\": \"service_name\",\n"
+            "    \"org_name\": \"v2\",\n    \"endpoints\": [\n        {\n            \"public_dns\": \"d\"\n        },\n"
+            "        {\n            \"public_dns\": \"e\"\n        }\n    ]\n}");
+
+  // Without anchors such a value costs nothing, however long.
+  std::string items = "a";
+  for (int i = 0; i < 20000; ++i) items += ",a";
+  struct Case {
+    const char* name;
+    std::expected<Document, std::string> doc;
+  } const kCases[] = {
+      {"yaml", ReadYaml("x: [" + items + "]\nservice_name: s\nq: {" + items + "}\n")},
+      {"json", ReadJson(R"({"x":[")" + items + R"("],"service_name":"s","q":{"a":[0,{"b":1}]}})")},
+      {"long key and value", ReadYaml("? " + std::string(70000, 'k') + "\n: " + std::string(70000, 'v') +
+                                      "\nservice_name: s\n")},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(c.doc.has_value()) << c.doc.error();
+    EXPECT_LE(c.doc->held(), 65536u + 64u);
+    EXPECT_EQ(WriteJson(*c.doc), "{\n    \"service_name\": \"s\"\n}");
+  }
 }
 
 }  // namespace

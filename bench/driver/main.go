@@ -37,6 +37,7 @@ var figures = []figure{
 	{"session list", sessionListFigure},
 	{"session list large", sessionListLargeFigure},
 	{"profile validate", validateFigure},
+	{"profile anchors", anchorsFigure},
 	{"download", downloadFigure},
 	{"scripts/cf ob --version", playgroundFigure},
 	{"status large", statusLargeFigure},

@@ -1,7 +1,8 @@
-// The validation figure: "profile validate" of a big profile (10,000
-// endpoints, about 10 MB) as JSON and as YAML, cf-ob alone: wall time
-// (target: well under a second, taken as at most half of one), CPU time and
-// peak memory. Every broken member must be reported, and nothing else.
+// The validation figures: "profile validate" of big profiles (10,000 and
+// 100,000 endpoints, about 10 and 100 MB) as JSON and as YAML, cf-ob alone:
+// wall time (target for 10,000 endpoints: under 0.25 s), CPU time, and peak
+// memory against the file (target: at most 3 times the file plus 16 MiB).
+// Every broken member must be reported, and nothing else.
 package main
 
 import (
@@ -14,17 +15,25 @@ import (
 )
 
 const (
-	profileEndpoints = 10_000
 	profileRules     = 200
-	validateTarget   = 500 * time.Millisecond
+	validateTarget   = 250 * time.Millisecond
+	profileMemFactor = 3
+	profileMemSlack  = 16 << 20
 )
 
+type profileFile struct {
+	name string // also the size in thousands of endpoints: "10k.json"
+	data []byte
+	want []string // the failure lines, sorted
+}
+
 func validateFigure(b *bed, o options) error {
-	doc, want := bigProfile(profileEndpoints, profileRules)
-	files := []struct {
-		name string
-		data []byte
-	}{{"big.json", profileJSON(doc)}, {"big.yaml", profileYAML(doc)}}
+	var files []profileFile
+	for _, n := range []int{10_000, 100_000} {
+		doc, want := bigProfile(n, profileRules)
+		stem := fmt.Sprintf("p%dk", n/1000)
+		files = append(files, profileFile{stem + ".json", profileJSON(doc), want}, profileFile{stem + ".yaml", profileYAML(doc), want})
+	}
 	env := append(b.serviceEnv(), "OB_API_VERSION=v2")
 	cs := make([]contender, len(files))
 	for k, f := range files {
@@ -34,7 +43,13 @@ func validateFigure(b *bed, o options) error {
 		}
 		// A failed validation writes no JSON file; one left over would hide
 		// that it did.
-		jsonOut := filepath.Join(b.dir, "big.json")
+		jsonFile := strings.TrimSuffix(strings.TrimSuffix(f.name, ".yaml"), ".json") + ".json"
+		jsonSize := int64(-1)
+		for _, g := range files {
+			if g.name == jsonFile {
+				jsonSize = int64(len(g.data))
+			}
+		}
 		cs[k] = contender{p: measured(b.plugin(o.ours, env, "ob", "profile", "validate", "-f", f.name)), check: func(s sample) error {
 			if err := exitedWith(s, 1); err != nil {
 				return err
@@ -44,13 +59,11 @@ func validateFigure(b *bed, o options) error {
 			}
 			got := strings.Split(strings.TrimSuffix(s.stderr, "\n"), "\n")
 			sort.Strings(got)
-			if strings.Join(got, "\n") != strings.Join(want, "\n") {
-				return fmt.Errorf("reported %d failures, want the %d broken members; first lines: %s", len(got), len(want), clip(s.stderr))
+			if strings.Join(got, "\n") != strings.Join(f.want, "\n") {
+				return fmt.Errorf("reported %d failures, want the %d broken members; first lines: %s", len(got), len(f.want), clip(s.stderr))
 			}
-			if f.name == "big.yaml" {
-				if st, err := os.Stat(jsonOut); err != nil || st.Size() != int64(len(files[0].data)) {
-					return fmt.Errorf("big.json was written over (%v)", err)
-				}
+			if st, err := os.Stat(filepath.Join(b.dir, jsonFile)); err != nil || st.Size() != jsonSize {
+				return fmt.Errorf("%s was written over (%v)", jsonFile, err)
 			}
 			return nil
 		}}
@@ -61,10 +74,78 @@ func validateFigure(b *bed, o options) error {
 	}
 	for k, f := range files {
 		wall := medianWall(res[k])
-		printRow(row{name: "profile validate " + f.name, ours: ms(wall),
-			target: fmt.Sprintf("<= %.1f s", validateTarget.Seconds()), missed: wall > validateTarget,
-			note: fmt.Sprintf("CPU %s, peak memory %s, file %s, %d failures reported",
-				ms(medianCPU(res[k])), mib(peakRSS(res[k])), mib(int64(len(f.data))), len(want))})
+		r := row{name: "profile validate " + f.name, ours: ms(wall),
+			note: fmt.Sprintf("CPU %s, %d failures reported", ms(medianCPU(res[k])), len(f.want))}
+		if strings.HasPrefix(f.name, "p10k.") {
+			r.target, r.missed = fmt.Sprintf("< %.2f s", validateTarget.Seconds()), wall >= validateTarget
+		}
+		printRow(r)
+		peak, size := peakRSS(res[k]), int64(len(f.data))
+		printRow(row{name: "  peak memory " + f.name, ours: mib(peak), ref: mib(size), ratio: times(float64(peak) / float64(size)),
+			target: "<= 3x + 16 MiB", missed: peak > profileMemFactor*size+profileMemSlack,
+			note: "reference: the size of the file"})
+	}
+	return nil
+}
+
+// anchorsProfile is a profile whose "cadf_rules" is `depth` sequences nested
+// inside each other, each with an anchor and none aliased, around `items`
+// plain scalars: &x399 [&x398 [ ... [a,a,...] ]]. The reader must share
+// what the anchors name instead of copying it.
+func anchorsProfile(depth, items int) []byte {
+	var b strings.Builder
+	b.WriteString("cadf_rules: ")
+	for i := depth - 1; i >= 0; i-- {
+		fmt.Fprintf(&b, "&x%d [", i)
+	}
+	b.WriteString(strings.TrimSuffix(strings.Repeat("a,", items), ","))
+	b.WriteString(strings.Repeat("]", depth))
+	b.WriteString("\n")
+	return []byte(b.String())
+}
+
+// The anchors figure: the profile of 400 nested anchors around 200,000 items,
+// and a deeper one (the deepest nesting the reader takes) around 100,000.
+// Both are read and refused on their first rule, which must be a mapping.
+// Target: peak memory at most max(64 MiB, 8 times the file).
+func anchorsFigure(b *bed, o options) error {
+	shapes := []struct {
+		name         string
+		depth, items int
+	}{{"anchors 400", 400, 200_000}, {"anchors 497 deep", 497, 100_000}}
+	env := append(b.serviceEnv(), "OB_API_VERSION=v2")
+	cs := make([]contender, len(shapes))
+	sizes := make([]int64, len(shapes))
+	for k, s := range shapes {
+		data := anchorsProfile(s.depth, s.items)
+		sizes[k] = int64(len(data))
+		name := fmt.Sprintf("anchors%d.yaml", k)
+		if err := os.WriteFile(filepath.Join(b.dir, name), data, 0o644); err != nil {
+			return err
+		}
+		cs[k] = contender{p: measured(b.plugin(o.ours, env, "ob", "profile", "validate", "-f", name)), check: func(s sample) error {
+			if err := exitedWith(s, 1); err != nil {
+				return err
+			}
+			if want := `"cadf_rules[0]" must be a mapping, not a sequence`; !strings.Contains(s.stderr, want) {
+				return fmt.Errorf("printed %q, want an error saying %s", clip(s.stderr), want)
+			}
+			return nil
+		}}
+	}
+	res, err := alternate(o.heavyRuns, cs)
+	if err != nil {
+		return err
+	}
+	for k, s := range shapes {
+		peak, size := peakRSS(res[k]), sizes[k]
+		limit := int64(64 << 20)
+		if 8*size > limit {
+			limit = 8 * size
+		}
+		printRow(row{name: "profile " + s.name, ours: mib(peak), ref: mib(size), ratio: times(float64(peak) / float64(size)),
+			target: "<= max(64 MiB, 8x)", missed: peak > limit,
+			note: fmt.Sprintf("peak memory against the file; wall %s, CPU %s", ms(medianWall(res[k])), ms(medianCPU(res[k])))})
 	}
 	return nil
 }
