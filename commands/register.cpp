@@ -1,6 +1,9 @@
 // register: sends a registration file for the upstream service named by
 // OB_SERVICE_NAME and echoes the service's answer as indented JSON.
 #include "commands/admin.h"
+
+#include <ostream>
+
 #include "commands/admin_common.h"
 #include "commands/file_io.h"
 #include "commands/service_request.h"

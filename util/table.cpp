@@ -2,6 +2,7 @@
 // cell, counted in bytes; Print writes the frame, header and rows at once.
 #include "util/table.h"
 
+#include <ostream>
 #include <unordered_set>
 
 #include "util/numbers.h"
