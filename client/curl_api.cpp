@@ -1,10 +1,33 @@
 // Loading libcurl at run time and resolving the functions the client uses.
 #include "client/curl_api.h"
 
+#ifndef OB_CURL_LINKED
 #include <dlfcn.h>
+#endif
 
 namespace ob {
 namespace {
+
+#ifdef OB_CURL_LINKED
+// The release build links a static libcurl: nothing to load, so the table
+// holds the linked functions.
+std::expected<CurlApi, std::string> Load() {
+  // Older libcurl headers declare curl_url_get without the const.
+  auto url_get = [](const CURLU* u, CURLUPart what, char** part, unsigned int flags) {
+    return curl_url_get(const_cast<CURLU*>(u), what, part, flags);
+  };
+  CurlApi api{&curl_global_init, &curl_easy_init, &curl_easy_setopt, &curl_easy_getinfo,
+              &curl_easy_pause, &curl_easy_cleanup, &curl_easy_strerror, &curl_multi_init,
+              &curl_multi_add_handle, &curl_multi_remove_handle, &curl_multi_perform,
+              &curl_multi_poll, &curl_multi_info_read, &curl_multi_cleanup, &curl_multi_strerror,
+              &curl_slist_append, &curl_slist_free_all, &curl_url, &curl_url_set, url_get,
+              &curl_url_cleanup, &curl_url_strerror, &curl_free};
+  if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
+    return std::unexpected(std::string("cannot initialise libcurl: ") + api.easy_strerror(rc));
+  }
+  return api;
+}
+#else
 
 template <typename F>
 bool Resolve(void* lib, const char* name, F& slot, std::string& missing) {
@@ -55,6 +78,7 @@ std::expected<CurlApi, std::string> Load() {
   }
   return api;
 }
+#endif
 
 }  // namespace
 

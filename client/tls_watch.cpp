@@ -1,8 +1,13 @@
-// The close_notify alert seen through OpenSSL's info callback. libssl is the
-// one libcurl loaded; nothing links against it.
+// The close_notify alert seen through OpenSSL's info callback. In the
+// development build libssl is the one libcurl loaded (nothing links against
+// it); the release binary links OpenSSL with libcurl.
 #include "client/tls_watch.h"
 
+#ifdef OB_CURL_LINKED
+#include <openssl/ssl.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include <algorithm>
 #include <utility>
@@ -22,9 +27,20 @@ struct Ssl {
 // alert description 0.
 constexpr int kReadAlert = 0x4000 | 0x04;
 
+#ifdef OB_CURL_LINKED
+void SetInfoCallback(void* ctx, InfoCallback callback) {
+  SSL_CTX_set_info_callback(static_cast<SSL_CTX*>(ctx), reinterpret_cast<void (*)(const SSL*, int, int)>(callback));
+}
+void* SslContextOf(const void* ssl) { return SSL_get_SSL_CTX(static_cast<const SSL*>(ssl)); }
+#endif
+
 const Ssl* LoadedSsl() {
   static const Ssl kSsl = [] {
     Ssl ssl;
+#ifdef OB_CURL_LINKED
+    ssl.set_info_callback = &SetInfoCallback;
+    ssl.get_ssl_ctx = &SslContextOf;
+#else
     for (const char* name : {"libssl.so.3", "libssl.so.1.1"}) {
       void* lib = dlopen(name, RTLD_NOW | RTLD_NOLOAD);
       if (lib == nullptr) continue;
@@ -34,6 +50,7 @@ const Ssl* LoadedSsl() {
       if (ssl.set_info_callback != nullptr && ssl.get_ssl_ctx != nullptr) break;
       ssl = {};
     }
+#endif
     return ssl;
   }();
   return kSsl.set_info_callback != nullptr ? &kSsl : nullptr;

@@ -2,6 +2,8 @@
 // can be pulled by the caller instead of pushed into memory.
 #include "client/transfer.h"
 
+#include "platform/trust.h"
+
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -23,9 +25,6 @@ constexpr long long kHandshakeMs = 10'000;
 constexpr long kBackstopMs = kConnectMs + kHandshakeMs;
 // Body bytes held before libcurl is told to stop receiving.
 constexpr size_t kBufferLimit = 64 * 1024;
-// The hashed certificate directory: certificates are read only when needed,
-// which is much cheaper than parsing the whole bundle file on every run.
-constexpr const char* kSystemCertDir = "/etc/ssl/certs";
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -140,12 +139,11 @@ std::expected<void, std::string> Transfer::Start() {
   set(CURLOPT_TCP_KEEPALIVE, 1L);
   set(CURLOPT_TCP_KEEPIDLE, 30L);
   set(CURLOPT_TCP_KEEPINTVL, 30L);
-  // Trusted roots: the system's directory plus SSL_CERT_DIR; the bundle file
-  // only when SSL_CERT_FILE names one.
-  std::string cert_dirs = kSystemCertDir;
-  if (const char* dirs = NonEmptyEnv("SSL_CERT_DIR")) cert_dirs = cert_dirs + ":" + dirs;
-  set(CURLOPT_CAPATH, cert_dirs.c_str());
-  set(CURLOPT_CAINFO, NonEmptyEnv("SSL_CERT_FILE"));
+  // Trusted roots: the system's plus SSL_CERT_DIR and SSL_CERT_FILE.
+  const platform::Trust trust = platform::SystemTrust();
+  const char* no_path = nullptr;
+  set(CURLOPT_CAPATH, trust.dirs.empty() ? no_path : trust.dirs.c_str());
+  set(CURLOPT_CAINFO, trust.file.empty() ? no_path : trust.file.c_str());
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::OnOpenSocket);
   set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));

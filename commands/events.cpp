@@ -2,6 +2,8 @@
 // download live in transfer.cpp).
 #include "commands/events.h"
 
+#include <ostream>
+
 #include "commands/events_cells.h"
 #include "commands/events_confirm.h"
 #include "commands/service_request.h"

@@ -2,6 +2,9 @@
 // OB_SERVICE_NAME and echoes the service's answer as indented JSON.
 #include "client/escape.h"
 #include "commands/admin.h"
+
+#include <ostream>
+
 #include "commands/admin_common.h"
 #include "commands/file_io.h"
 #include "commands/service_request.h"

@@ -2,6 +2,7 @@
 #include "commands/session.h"
 
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 

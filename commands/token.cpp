@@ -1,6 +1,9 @@
 // The token group: create, list and delete the tokens of the upstream
 // service named by OB_SERVICE_NAME.
 #include "commands/admin.h"
+
+#include <ostream>
+
 #include "commands/admin_common.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"

@@ -1,6 +1,7 @@
 // trail (version 3): sends a CADF or Kong events file for the upstream
 // service named by OB_SERVICE_NAME.
 #include <algorithm>
+#include <ostream>
 
 #include "client/escape.h"
 #include "commands/admin_common.h"

@@ -16,10 +16,15 @@
 namespace ob::host {
 namespace {
 
+// strerror_r returns the text (glibc) or a status with the text in the
+// buffer (musl, macOS).
+[[maybe_unused]] const char* StrerrorText(const char* text, const char*) { return text; }
+[[maybe_unused]] const char* StrerrorText(int rc, const char* buf) { return rc == 0 ? buf : "unknown error"; }
+
 // Go prints system errors in lower case ("connection refused").
 std::string ErrnoText(int e) {
   char buf[128];
-  std::string text = strerror_r(e, buf, sizeof buf);
+  std::string text = StrerrorText(strerror_r(e, buf, sizeof buf), buf);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;

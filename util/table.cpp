@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <ostream>
 #include <unordered_set>
 
 #include "util/numbers.h"

@@ -1,0 +1,44 @@
+# The release build: every library linked statically from the prefix that
+# scripts/release builds (OB_DEPS_PREFIX), with zig as the compiler
+# (cmake/zig-toolchain.cmake). Sets the same names the development build
+# gets from the system's packages.
+if(NOT OB_DEPS_PREFIX OR NOT EXISTS "${OB_DEPS_PREFIX}/lib/libcurl.a")
+  message(FATAL_ERROR "OB_RELEASE needs OB_DEPS_PREFIX: the folder scripts/release builds the static libraries into")
+endif()
+if(OB_SANITIZE)
+  message(FATAL_ERROR "OB_RELEASE and OB_SANITIZE exclude each other")
+endif()
+
+add_library(nlohmann_json::nlohmann_json INTERFACE IMPORTED)
+set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${OB_DEPS_PREFIX}/include")
+
+add_library(ZLIB::ZLIB STATIC IMPORTED)
+set_target_properties(ZLIB::ZLIB PROPERTIES
+  IMPORTED_LOCATION "${OB_DEPS_PREFIX}/lib/libz.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${OB_DEPS_PREFIX}/include")
+set(OB_ZLIB ZLIB::ZLIB)
+
+set(OB_LIBYAML "${OB_DEPS_PREFIX}/lib/libyaml.a")
+set(OB_LIBYAML_INCLUDE "${OB_DEPS_PREFIX}/include")
+# utf8proc is built into a prefix of its own (OB_UTF8PROC_PREFIX).
+if(NOT OB_UTF8PROC_PREFIX OR NOT EXISTS "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a")
+  message(FATAL_ERROR "OB_RELEASE needs OB_UTF8PROC_PREFIX: the folder scripts/release builds utf8proc into")
+endif()
+set(OB_UTF8PROC "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a")
+set(UTF8PROC_INCLUDE_DIRS "${OB_UTF8PROC_PREFIX}/include")
+add_compile_definitions(UTF8PROC_STATIC)
+set(CURL_INCLUDE_DIRS "${OB_DEPS_PREFIX}/include")
+# libcurl is linked, not loaded at the first request: with no shared library
+# to open, linking costs nothing at start-up.
+set(OB_CURL_LIBS "${OB_DEPS_PREFIX}/lib/libcurl.a" "${OB_DEPS_PREFIX}/lib/libssl.a"
+    "${OB_DEPS_PREFIX}/lib/libcrypto.a" ZLIB::ZLIB)
+add_compile_definitions(OB_CURL_LINKED CURL_STATICLIB)
+
+# Same bytes from any checkout: no build paths in the binary, no symbols.
+add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_SYSTEM_NAME OR CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME)
+  add_link_options(-static -s)
+else()
+  add_link_options(-s)
+endif()

@@ -1,0 +1,25 @@
+// Where the trusted root certificates are on this system. Only paths are
+// chosen here (a few stat calls); the TLS library reads certificates when a
+// handshake needs them.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ob::platform {
+
+struct Trust {
+  std::string dirs;  // hashed certificate directories, ':'-separated; empty: none
+  std::string file;  // a bundle of certificates; empty: none
+};
+
+// The system's roots plus SSL_CERT_DIR (more directories) and SSL_CERT_FILE
+// (a bundle). Linux: the hashed directory /etc/ssl/certs; where the system
+// keeps no hashed directory (Red Hat family, SUSE, ...), its bundle file.
+// Windows uses the system store (nothing to choose here).
+[[nodiscard]] Trust SystemTrust();
+
+// The choice itself, under a root folder, with the two variables given.
+[[nodiscard]] Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert_dir);
+
+}  // namespace ob::platform
