@@ -10,7 +10,7 @@
 #include "client/escape.h"
 #include "client/reason.h"
 #include "client/request.h"
-#include "commands/events.h"
+#include "commands/events_transfer.h"
 #include "commands/service_request.h"
 #include "commands/transfer_output.h"
 #include "commands/transfer_range.h"

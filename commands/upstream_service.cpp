@@ -1,4 +1,4 @@
-#include "commands/admin_common.h"
+#include "commands/upstream_service.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,5 @@
 // Reading the confirmation word from standard input (or any stream).
-#include "commands/events_confirm.h"
+#include "commands/confirm.h"
 
 namespace ob {
 
