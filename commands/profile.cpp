@@ -21,6 +21,7 @@
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "shell/command.h"
+#include "util/ascii.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
 #include "util/table.h"
@@ -118,12 +119,6 @@ class LineReport {
   }
   ::close(fd);
   return data;
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 Result profile_validate(Context& ctx) {

@@ -8,6 +8,7 @@
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
 #include "shell/command.h"
+#include "util/ascii.h"
 #include "util/format.h"
 
 namespace ob {
@@ -18,7 +19,7 @@ Result trail_v3_send(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string type = ctx.String("type");
   if (type.empty()) return std::unexpected(CommandError(T("CommandError: You must provide events format.")));
-  std::ranges::transform(type, type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  type = Lower(type);
   if (type != "cadf" && type != "kong")
     return std::unexpected(
         CommandError(T("CommandError: Wrong events format, you must specify cadf or kong format.")));

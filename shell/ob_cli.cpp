@@ -10,7 +10,7 @@
 #include "shell/host.h"
 #include "shell/login.h"
 #include "util/terminal.h"
-#include "util/trim.h"
+#include "util/ascii.h"
 
 namespace ob {
 
