@@ -186,6 +186,8 @@ Result events_stream(Context& ctx) {
   const std::string output = ctx.String("output");
   if (output.empty()) return std::unexpected(CommandError(T("CommandError: You must specify output file.")));
   const std::string session = ctx.Arg(0);
+  // Untranslated on purpose: the hidden stream command prints this in English
+  // in every locale (download and session show translate the same words).
   if (session.empty()) return std::unexpected(CommandError("CommandError: You must specify session ID."));
 
   const OutputTarget target = LookUpOutput(output);
