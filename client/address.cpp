@@ -1,5 +1,6 @@
 // Address escaping, and parsing through libcurl's URL parser.
 #include "client/address.h"
+#include "util/ascii.h"
 
 #include <cctype>
 #include <memory>
@@ -7,7 +8,6 @@
 namespace ob {
 namespace {
 
-bool IsHex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
 
 bool NeedsEscape(unsigned char c) {
   if (c <= 0x20 || c >= 0x7f) return true;
@@ -36,11 +36,6 @@ size_t RestStart(std::string_view text) {
 }
 
 using UrlHandle = std::unique_ptr<CURLU, void (*)(CURLU*)>;
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return text;
-}
 
 std::expected<std::string, CURLUcode> Part(const CurlApi& curl, const CURLU* url, CURLUPart part,
                                            unsigned int flags) {

@@ -1,5 +1,6 @@
 // gzip and deflate through zlib.
 #include "client/decoder.h"
+#include "util/ascii.h"
 
 #include <zlib.h>
 
@@ -9,10 +10,10 @@
 namespace ob {
 namespace {
 
-std::string Lower(std::string_view text) {
+std::string LowerWithoutBlanks(std::string_view text) {
   std::string out;
   for (char c : text) {
-    if (c != ' ' && c != '\t') out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (c != ' ' && c != '\t') out += static_cast<char>(ToLower(c));
   }
   return out;
 }
@@ -95,7 +96,7 @@ class ZlibDecoder final : public Decoder {
 }  // namespace
 
 std::expected<std::unique_ptr<Decoder>, std::string> Decoder::For(std::string_view content_encoding) {
-  const std::string coding = Lower(content_encoding);
+  const std::string coding = LowerWithoutBlanks(content_encoding);
   if (coding.empty() || coding == "identity") return nullptr;
   if (coding == "gzip" || coding == "x-gzip") return std::make_unique<ZlibDecoder>(true);
   if (coding == "deflate") return std::make_unique<ZlibDecoder>(false);

@@ -1,5 +1,6 @@
 // Header names, value checks and the request's header lines.
 #include "client/header_lines.h"
+#include "util/ascii.h"
 
 #include <algorithm>
 #include <cctype>
@@ -12,11 +13,7 @@ bool IsTokenChar(unsigned char c) {
   return std::string_view("!#$%&'*+-.^_`|~").find(static_cast<char>(c)) != std::string_view::npos;
 }
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
-}
+bool SameName(std::string_view a, std::string_view b) { return EqualFold(a, b); }
 
 // libcurl drops a header written "Name:" with nothing after it; "Name;" sends
 // it with an empty value.

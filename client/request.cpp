@@ -11,6 +11,8 @@
 #include "client/header_lines.h"
 #include "client/transfer.h"
 #include "i18n/i18n.h"
+#include "util/ascii.h"
+#include "util/env.h"
 #include "util/format.h"
 
 namespace ob {
@@ -22,15 +24,9 @@ constexpr int kMaxRedirects = 10;
 std::string MethodTitle(std::string_view method) {
   std::string out(method);
   for (size_t i = 0; i < out.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(out[i]);
-    out[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    out[i] = i == 0 ? ToUpper(out[i]) : ToLower(out[i]);
   }
   return out;
-}
-
-std::string Env(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
 }
 
 bool IsRedirect(long status) {

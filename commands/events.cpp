@@ -1,19 +1,24 @@
-// Handlers of the event commands status, delete and option (stream and
-// download live in transfer.cpp).
-#include "commands/events.h"
+// The event commands (version 3): registration of all five, and the
+// handlers of status, delete and option (stream and download are in
+// events_transfer.cpp).
 
 #include <ostream>
 
-#include "commands/events_cells.h"
-#include "commands/events_confirm.h"
+#include "commands/cells.h"
+#include "commands/confirm.h"
+#include "commands/events_transfer.h"
+#include "commands/range_flags.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
+#include "shell/command.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/reindent.h"
 #include "util/table.h"
 
 namespace ob {
+
+namespace {
 
 Result events_status(Context& ctx) {
   // The dates go to the service as typed; it alone judges them.
@@ -105,6 +110,40 @@ Result events_option(Context& ctx) {
   if (pieces.Error()) return std::unexpected(*pieces.Error());
   table.Print(ctx.out());
   return {};
+}
+
+}  // namespace
+
+std::vector<Command> events_commands() {
+  const StartupDates& dates = Dates();
+  Flag output{"output, o", T("output file"), FlagKind::Text, "-"};
+  std::vector<Command> cmds;
+  cmds.push_back(Command{.name = "status",
+                         .usage = T("View Orbalog events status"),
+                         .flags = {StartFlag(dates.thirteen_back), EndFlag(dates.today), AccountScopeFlag()},
+                         .handler = events_status});
+  cmds.push_back(Command{.name = "delete",
+                         .usage = T("Delete Orbalog events"),
+                         .flags = {StartFlag(dates.today), EndFlag(dates.today)},
+                         .handler = events_delete});
+  cmds.push_back(Command{.name = "stream",
+                         .usage = T("Return gzip event stream in format json"),
+                         .args_usage = "<session id>",
+                         .flags = {output, Flag{"gzip", T("gzip compressed stream"), FlagKind::Bool}},
+                         .handler = events_stream,
+                         .hidden = true});
+  cmds.push_back(Command{.name = "download",
+                         .usage = T("Download Orbalog logs to local"),
+                         .args_usage = "<Session ID>",
+                         .flags = {output},
+                         .handler = events_download});
+  cmds.push_back(Command{
+      .name = "option",
+      .usage = T("Orbalog events options such as log retention"),
+      .flags = {Flag{"retention, r", T("retention days"), FlagKind::Int64, "", 30},
+                Flag{"at-account-level, a", T("at account level or not"), FlagKind::Bool}},
+      .handler = events_option});
+  return cmds;
 }
 
 }  // namespace ob

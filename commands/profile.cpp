@@ -1,16 +1,27 @@
-// Handlers of the profile commands on the service: create, delete, list and
-// show registrations of upstream services.
-#include "commands/profile.h"
+// The profile group (version 2): validate checks a profile file locally and
+// writes the JSON form of a YAML profile beside it; create, delete, list and
+// show manage the registrations of upstream services on the service.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <ostream>
+#include <string>
 
-#include "commands/events_cells.h"
+#include "commands/cells.h"
+#include "commands/file_io.h"
 #include "commands/file_upload.h"
+#include "commands/profile_doc.h"
+#include "commands/profile_tree.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
+#include "shell/command.h"
+#include "util/ascii.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
 #include "util/table.h"
@@ -35,7 +46,123 @@ std::string CreatedAt(const jsons::Value& registration) {
   return FormatLocalTime(static_cast<std::int64_t>(whole) / 1000);
 }
 
-}  // namespace
+// Created with rw-r--r-- (less what the umask takes away), or emptied and
+// overwritten; an existing file keeps its permissions. The JSON form is
+// written in pieces as it is made.
+[[nodiscard]] std::expected<void, std::string> WriteJsonFile(const std::string& path, const profile::Document& doc) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
+  auto written = profile::WriteJson(doc, [&](std::string_view piece) { return WriteAll(fd, piece, path); });
+  if (!written) {
+    ::close(fd);
+    return written;
+  }
+  if (::close(fd) != 0) return std::unexpected("close " + path + ": " + std::strerror(errno));
+  return {};
+}
+
+// The validation message goes straight to standard error, one line for each
+// failing member, rather than as one text through the failure: a profile of
+// many broken members would otherwise hold a message far larger than the
+// profile itself. What is printed is the same.
+class LineReport {
+ public:
+  explicit LineReport(std::ostream& err) : err_(err) {}
+  ~LineReport() { Flush(); }
+  LineReport(const LineReport&) = delete;
+  LineReport& operator=(const LineReport&) = delete;
+
+  void Add(std::string_view line) {
+    buffer_.append(line).push_back('\n');
+    ++count_;
+    if (buffer_.size() >= 64 * 1024) Flush();
+  }
+  std::size_t count() const { return count_; }
+  void Flush() {
+    err_ << buffer_;
+    buffer_.clear();
+  }
+
+ private:
+  std::ostream& err_;
+  std::string buffer_;
+  std::size_t count_ = 0;
+};
+
+// The file's bytes, held in memory backed by huge pages where the system has
+// them: a page fault costs as much as reading a few kilobytes of profile,
+// and a 100 MB profile would take 25,000 of them. Anything but a regular
+// file that is not empty is read as every other input file is, and the
+// error texts are the same.
+[[nodiscard]] std::expected<std::string, std::string> ReadProfileFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
+    ::close(fd);
+    return ReadWholeFile(path);
+  }
+  std::string data;
+  data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+  profile::AdviseHugePages(data.data(), data.capacity());
+  char buf[65536];
+  while (true) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return std::unexpected("read " + path + ": " + std::strerror(e));
+    }
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return data;
+}
+
+Result profile_validate(Context& ctx) {
+  std::string path = ctx.String("file");
+  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service profile file.")));
+
+  // The name must be exactly "<base>.<extension>": a second dot anywhere in
+  // the path (also "./p.yaml") makes it unusable.
+  std::size_t dot = path.find('.');
+  if (dot == std::string::npos || path.find('.', dot + 1) != std::string::npos)
+    return std::unexpected(ErrorList({Fill(T("Error: (%s) is not a valid file name."), {path})}));
+  std::string base = path.substr(0, dot);
+  std::string ext = Lower(path.substr(dot + 1));
+
+  auto text = ReadProfileFile(path);
+  if (!text) return std::unexpected(ErrorList({text.error()}));
+
+  // A file of any other kind (".yml" included) is not read: the profile
+  // stays empty and fails on every required member.
+  std::expected<profile::Document, std::string> read = profile::ReadJson("{}");
+  if (ext == "yaml" || ext == "json") {
+    read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
+    if (!read) return std::unexpected(ErrorList({read.error()}));
+  }
+  text = std::string();
+  const profile::Document& doc = *read;
+
+  {
+    LineReport report(ctx.err());
+    profile::Validate(doc, [&](std::string_view line) { report.Add(line); });
+    // Printed already: the failure carries no text of its own.
+    if (report.count() > 0) return std::unexpected(ErrorList({}));
+  }
+
+  ctx.out() << "OK\n";
+  if (ext == "yaml") {
+    if (auto written = WriteJsonFile(base + ".json", doc); !written)
+      return std::unexpected(ErrorList({written.error()}));
+    ctx.out() << Fill(T("Validation passed to: %s.json\n"), {base});
+    return {};
+  }
+  ctx.out() << T("Validatiton passed!") << "\n";
+  return {};
+}
 
 // The file goes to the service as it lies on disk; profile validate is the
 // command that checks it.
@@ -97,6 +224,25 @@ Result profile_show(Context& ctx) {
   table.AddRow({{property, T("Created_at")}, {value, created}});
   table.Print(ctx.out());
   return {};
+}
+
+}  // namespace
+
+std::vector<Command> profile_commands() {
+  Flag file{"file, f", T("Specify service provider profile `FILE`(PATH/filename)")};
+  return {Command{
+      .name = "profile",
+      .usage = T("Manage Upstream Service profiles"),
+      .subcommands = {
+          Command{.name = "validate",
+                  .usage = T("Validate Service Profile Schema and generate json file"),
+                  .flags = {file},
+                  .handler = profile_validate},
+          Command{.name = "create", .usage = T("Register upstream service"), .flags = {file}, .handler = profile_create},
+          Command{.name = "delete", .usage = T("Delete upstream service"), .handler = profile_delete},
+          Command{.name = "list", .usage = T("List the registered upstream service"), .handler = profile_list},
+          Command{.name = "show", .usage = T("Show details of registered upstream service"), .handler = profile_show},
+      }}};
 }
 
 }  // namespace ob

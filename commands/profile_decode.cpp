@@ -12,6 +12,7 @@
 #include <string>
 
 #include "commands/profile_tree.h"
+#include "util/ascii.h"
 
 namespace ob::profile {
 
@@ -161,7 +162,7 @@ bool FoldEqual(std::string_view given, std::string_view key) {
     if (i >= given.size()) return false;
     unsigned char c = static_cast<unsigned char>(given[i]);
     if (c < 0x80) {
-      if (std::tolower(c) != std::tolower(static_cast<unsigned char>(want))) return false;
+      if (ToLower(static_cast<char>(c)) != ToLower(want)) return false;
       ++i;
     } else if (want == 'k' && given.substr(i, 3) == "\xE2\x84\xAA") {
       i += 3;

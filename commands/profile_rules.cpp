@@ -1,6 +1,7 @@
 // uuid, url and uri checks after RFC 3986: the scheme's characters, percent
 // escapes, the port's digits and the characters allowed in a host.
 #include "commands/profile_rules.h"
+#include "util/ascii.h"
 
 #include <arpa/inet.h>
 
@@ -11,9 +12,7 @@ namespace ob::profile {
 
 namespace {
 
-bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool IsSubDelim(char c) { return c != '\0' && std::strchr("!$&'()*+,;=", c) != nullptr; }
 

@@ -1,7 +1,5 @@
 // Reading a YAML profile text into the syntax tree, from libyaml's parse
-// events. libyaml rather than yaml-cpp: yaml-cpp's scanner alone took four
-// fifths of the time to validate a 10 MB profile (0.8 of 1 s), libyaml reads
-// the same text in under 0.2 s.
+// events.
 #include <yaml.h>
 
 #include <cstdint>

@@ -1,18 +1,20 @@
-// register: sends a registration file for the upstream service named by
-// OB_SERVICE_NAME and echoes the service's answer as indented JSON.
-#include "client/escape.h"
-#include "commands/admin.h"
-
+// register (administrator): sends a registration file for the upstream
+// service named by OB_SERVICE_NAME and echoes the service's answer as
+// indented JSON.
 #include <ostream>
 
-#include "commands/admin_common.h"
+#include "client/escape.h"
 #include "commands/file_io.h"
 #include "commands/service_request.h"
+#include "commands/upstream_service.h"
 #include "i18n/i18n.h"
+#include "shell/command.h"
 #include "util/format.h"
 #include "util/reindent.h"
 
 namespace ob {
+
+namespace {
 
 Result service_register(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
@@ -27,6 +29,15 @@ Result service_register(Context& ctx) {
   if (!answer) return std::unexpected(answer.error());
   ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
   return {};
+}
+
+}  // namespace
+
+std::vector<Command> register_commands() {
+  return {Command{.name = "register",
+                  .usage = T("Manage Upstream Service registration"),
+                  .flags = {Flag{"file, f", T("Specify Upstream Service registration `FILE`(PATH/filename)")}},
+                  .handler = service_register}};
 }
 
 }  // namespace ob

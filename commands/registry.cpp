@@ -1,41 +1,32 @@
-// The two command sets and the start-up dates the registrations use.
+// The registration table. Adding a command area: write commands/<area>.cpp
+// with its registration function, declare that function here and add its row.
 #include "commands/registry.h"
-
-#include <ctime>
 
 namespace ob {
 
-std::vector<Command> V2Commands;
-std::vector<Command> V3Commands;
-std::mutex CommandsMutex;
-
-void V2CommandsAppend(std::vector<Command> cmds) {
-  std::lock_guard lock(CommandsMutex);
-  for (auto& c : cmds) V2Commands.push_back(std::move(c));
-}
-
-void V3CommandsAppend(std::vector<Command> cmds) {
-  std::lock_guard lock(CommandsMutex);
-  for (auto& c : cmds) V3Commands.push_back(std::move(c));
-}
+// Each defined in commands/<area>.cpp.
+std::vector<Command> profile_commands();
+std::vector<Command> setting_commands();
+std::vector<Command> trail_commands();
+std::vector<Command> register_commands();
+std::vector<Command> token_commands();
+std::vector<Command> trail_v3_commands();
+std::vector<Command> events_commands();
+std::vector<Command> session_commands();
 
 namespace {
-std::string LocalDateOf(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-  return buf;
-}
+constexpr Registration kRegistrations[] = {
+    {profile_commands, CommandSet::V2, false},
+    {setting_commands, CommandSet::V2, false},
+    {trail_commands, CommandSet::V2, false},
+    {register_commands, CommandSet::V3, true},
+    {token_commands, CommandSet::V3, true},
+    {trail_v3_commands, CommandSet::V3, true},
+    {events_commands, CommandSet::V3, false},
+    {session_commands, CommandSet::V3, false},
+};
 }  // namespace
 
-const StartupDates& Dates() {
-  // Computed once per process, from the clock at start-up, in the local zone.
-  static const StartupDates dates = [] {
-    std::time_t now = std::time(nullptr);
-    return StartupDates{LocalDateOf(now), LocalDateOf(now - 312 * 3600)};
-  }();
-  return dates;
-}
+std::span<const Registration> Registrations() { return kRegistrations; }
 
 }  // namespace ob

@@ -1,35 +1,24 @@
-// The registration functions of the command areas and the two command sets
-// they append to.
+// The registration table: one row per command area, walked in order by
+// start-up. The order of the rows is the order of the help page.
 #pragma once
 
-#include <mutex>
+#include <span>
 #include <vector>
 
 #include "shell/command.h"
 
 namespace ob {
 
-extern std::vector<Command> V2Commands;
-extern std::vector<Command> V3Commands;
-extern std::mutex CommandsMutex;
+// The command set an area belongs to, chosen by OB_API_VERSION.
+enum class CommandSet { V2, V3 };
 
-void V2CommandsAppend(std::vector<Command> cmds);
-void V3CommandsAppend(std::vector<Command> cmds);
-
-// Start-up values the registrations use (computed once, before the tree).
-struct StartupDates {
-  std::string today;          // local date, YYYY-MM-DD
-  std::string thirteen_back;  // local date of now minus 312 hours
+struct Registration {
+  std::vector<Command> (*commands)();  // the area's registration function
+  CommandSet set;
+  bool administrator_only;  // only with the administrator token in OB_ADMIN_TOKEN
 };
-const StartupDates& Dates();
 
-void init_profile();   // version 2
-void init_setting();   // version 2
-void init_trail();     // version 2
-void init_register();  // version 3, administrator
-void init_token();     // version 3, administrator
-void init_trail_v3();  // version 3, administrator
-void init_events();    // version 3
-void init_session();   // version 3
+// Every area's row, in registration order.
+std::span<const Registration> Registrations();
 
 }  // namespace ob

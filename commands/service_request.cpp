@@ -1,16 +1,12 @@
 // Sending the handlers' requests.
 #include "commands/service_request.h"
 
-#include <cstdlib>
-
-#include "util/trim.h"
+#include "util/ascii.h"
+#include "util/env.h"
 
 namespace ob {
 
-std::string ServiceEndpoint() {
-  const char* endpoint = std::getenv("OB_ENDPOINT");
-  return endpoint ? endpoint : "";
-}
+std::string ServiceEndpoint() { return Env("OB_ENDPOINT"); }
 
 std::expected<std::unique_ptr<Response>, Failure> SendToService(std::string method, std::string path,
                                                                 std::optional<std::string> body, Headers headers) {

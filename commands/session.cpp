@@ -1,16 +1,17 @@
-// Handlers of the session group: create, delete, list, show.
-#include "commands/session.h"
+// The session group (version 3): create, delete, list, show.
 
 #include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
-#include "commands/events_cells.h"
-#include "commands/events_confirm.h"
-#include "commands/service_request.h"
+#include "commands/cells.h"
+#include "commands/confirm.h"
 #include "commands/member_table.h"
+#include "commands/range_flags.h"
+#include "commands/service_request.h"
 #include "i18n/i18n.h"
+#include "shell/command.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/table.h"
@@ -19,8 +20,6 @@ namespace ob {
 
 namespace {
 Failure NoSessionId() { return CommandError(T("CommandError: You must specify session ID.")); }
-}  // namespace
-
 Result session_create(Context& ctx) {
   std::string start = ctx.String("start");
   if (start.empty()) return std::unexpected(CommandError(T("CommandError: You must specify start time.")));
@@ -97,6 +96,26 @@ Result session_show(Context& ctx) {
   if (pieces.Error()) return std::unexpected(*pieces.Error());
   table.Print(ctx.out());
   return {};
+}
+
+}  // namespace
+
+std::vector<Command> session_commands() {
+  const StartupDates& dates = Dates();
+  Command create{.name = "create",
+                 .usage = T("Create a new session"),
+                 .flags = {StartFlag(dates.today), EndFlag(dates.today), AccountScopeFlag()},
+                 .handler = session_create};
+  Command remove{.name = "delete",
+                 .usage = T("Delete one session"),
+                 .args_usage = "<Session ID>",
+                 .handler = session_delete};
+  Command list{.name = "list", .usage = T("List active sessions and their IDs"), .handler = session_list};
+  Command show{.name = "show",
+               .usage = T("show the status of a single session"),
+               .args_usage = "<Session ID>",
+               .handler = session_show};
+  return {Command{.name = "session", .usage = T("Manage sessions"), .subcommands = {create, remove, list, show}}};
 }
 
 }  // namespace ob

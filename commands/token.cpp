@@ -1,17 +1,18 @@
 // The token group: create, list and delete the tokens of the upstream
 // service named by OB_SERVICE_NAME.
-#include "commands/admin.h"
-
 #include <ostream>
 
-#include "commands/admin_common.h"
 #include "commands/service_request.h"
+#include "commands/upstream_service.h"
 #include "i18n/i18n.h"
+#include "shell/command.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/table.h"
 
 namespace ob {
+
+namespace {
 
 Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
@@ -59,6 +60,22 @@ Result token_delete(Context& ctx) {
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   ctx.out() << T("Deleted successfully") << "\n";
   return {};
+}
+
+}  // namespace
+
+std::vector<Command> token_commands() {
+  return {Command{
+      .name = "token",
+      .usage = T("Manage Upstream Service token"),
+      .subcommands = {
+          Command{.name = "create", .usage = T("Create a new token for Upstream Service"), .handler = token_create},
+          Command{.name = "list", .usage = T("List the tokens of Upstream Service"), .handler = token_list},
+          Command{.name = "delete",
+                  .usage = T("Delete one token of Upstream Service"),
+                  .args_usage = "<Token ID>",
+                  .handler = token_delete},
+      }}};
 }
 
 }  // namespace ob

@@ -1,23 +1,26 @@
-// trail (version 3): sends a CADF or Kong events file for the upstream
-// service named by OB_SERVICE_NAME.
+// trail (version 3, administrator): sends a CADF or Kong events file for the
+// upstream service named by OB_SERVICE_NAME.
 #include <algorithm>
 #include <ostream>
 
 #include "client/escape.h"
-#include "commands/admin_common.h"
-#include "commands/service_request.h"
 #include "commands/file_io.h"
-#include "commands/trail.h"
+#include "commands/service_request.h"
+#include "commands/upstream_service.h"
 #include "i18n/i18n.h"
+#include "shell/command.h"
+#include "util/ascii.h"
 #include "util/format.h"
 
 namespace ob {
+
+namespace {
 
 Result trail_v3_send(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string type = ctx.String("type");
   if (type.empty()) return std::unexpected(CommandError(T("CommandError: You must provide events format.")));
-  std::ranges::transform(type, type.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  type = Lower(type);
   if (type != "cadf" && type != "kong")
     return std::unexpected(
         CommandError(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
@@ -32,6 +35,16 @@ Result trail_v3_send(Context& ctx) {
   if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
   ctx.out() << T("Success") << "\n";
   return {};
+}
+
+}  // namespace
+
+std::vector<Command> trail_v3_commands() {
+  return {Command{.name = "trail",
+                  .usage = T("Send serialized events to stashwick through Orbalog"),
+                  .flags = {Flag{"type, t", T("Specify Upstream Service events `FORMAT` [cadf|kong]")},
+                            Flag{"file, f", T("Specify Upstream Service events `FILE`(PATH/filename)")}},
+                  .handler = trail_v3_send}};
 }
 
 }  // namespace ob

@@ -8,16 +8,12 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
 #include "util/jsons/jsons.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
+using ob::fuzz::Check;
 
 }  // namespace
 

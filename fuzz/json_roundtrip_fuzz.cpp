@@ -10,16 +10,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/check.h"
 #include "util/jsons/jsons.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
+using ob::fuzz::Check;
 
 }  // namespace
 

@@ -7,15 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "commands/profile_doc.h"
+#include "fuzz/check.h"
 
 namespace ob::fuzz {
-
-inline void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
 
 inline void CheckProfile(const profile::Document& p) {
   (void)profile::Validate(p);

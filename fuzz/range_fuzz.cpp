@@ -10,15 +10,11 @@
 #include <string_view>
 
 #include "commands/transfer_range.h"
+#include "fuzz/check.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
+using ob::fuzz::Check;
 
 // An independent reading of the total, with a wide accumulator.
 ob::RangeTotal Reference(std::string_view header) {

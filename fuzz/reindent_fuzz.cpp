@@ -12,20 +12,18 @@
 
 #include <nlohmann/json.hpp>
 
+#include "fuzz/check.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/utf8.h"
 #include "util/reindent.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
+using ob::fuzz::Check;
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+// JSON's white space. Kept apart from the re-indenter's own copy on purpose:
+// the check must not share the code it checks.
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // The tokens of a text as written, white space between them dropped: a
 // string runs to its closing quote, other runs end at white space or
@@ -35,7 +33,7 @@ std::vector<std::string_view> Tokens(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
     char c = s[i];
-    if (IsSpace(c)) {
+    if (IsJsonSpace(c)) {
       ++i;
     } else if (c == '"') {
       std::size_t k = i + 1;
@@ -48,7 +46,7 @@ std::vector<std::string_view> Tokens(std::string_view s) {
       ++i;
     } else {
       std::size_t k = i;
-      while (k < s.size() && !IsSpace(s[k]) && std::string_view("{}[]:,\"").find(s[k]) == std::string_view::npos) ++k;
+      while (k < s.size() && !IsJsonSpace(s[k]) && std::string_view("{}[]:,\"").find(s[k]) == std::string_view::npos) ++k;
       out.push_back(s.substr(i, k - i));
       i = k;
     }

@@ -13,24 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/check.h"
+#include "util/ascii.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 
 namespace {
 
-void Check(bool ok, const char* what) {
-  if (!ok) {
-    fprintf(stderr, "property failed: %s\n", what);
-    std::abort();
-  }
-}
-
-std::string_view Trimmed(std::string_view s) {
-  constexpr std::string_view kSpace = " \t\n\r\v\f";
-  const auto first = s.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
+using ob::fuzz::Check;
 
 }  // namespace
 
@@ -50,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> got;
   const bool ok = StreamList(next, "L", [&] { got.clear(); }, [&](Value v) { got.push_back(DumpValue(v)); });
 
-  const std::string_view whole = Trimmed(text);
+  const std::string_view whole = ob::TrimSpace(text);
   JsonObj doc = JsonObj::Empty();
   const bool want_ok = !whole.empty() && whole != "null" && doc.Load(whole).empty();
   Check(ok == want_ok, ok ? "StreamList took a text that Load refuses"

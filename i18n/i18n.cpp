@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/resources.h"
+#include "util/env.h"
 
 namespace ob {
 namespace i18n {
@@ -98,8 +99,8 @@ std::optional<std::string_view> Choose(std::string_view name) {
 }  // namespace
 
 std::string getSupportedLocale(std::string_view configured) {
-  const char* lang = std::getenv("LANG");
-  std::string name = (lang != nullptr && *lang != '\0') ? std::string(lang) : std::string(configured);
+  std::string name = Env("LANG");
+  if (name.empty()) name = configured;
   if (name.empty()) return std::string(DEFAULT_LOCALE);
   if (auto dash = name.find('-'); dash != std::string::npos) name[dash] = '_';
   if (auto locale = Choose(name)) return std::string(*locale);

@@ -10,7 +10,7 @@
 #include "shell/host.h"
 #include "shell/login.h"
 #include "util/terminal.h"
-#include "util/trim.h"
+#include "util/ascii.h"
 
 namespace ob {
 
@@ -18,25 +18,21 @@ namespace {
 
 void AssembleTree(App& app) {
   app.info = AppInfo{"cf ob", T("Corvane Orbalog Management"), "3.1.0"};
-  init_profile();
-  init_setting();
-  init_trail();
   const char* admin = std::getenv("OB_ADMIN_TOKEN");
-  if (admin && std::string_view(admin) == build::kAdminToken) {
-    init_register();
-    init_token();
-    init_trail_v3();
+  const bool administrator = admin && std::string_view(admin) == build::kAdminToken;
+  std::vector<Command> v2, v3;
+  for (const Registration& row : Registrations()) {
+    if (row.administrator_only && !administrator) continue;
+    std::vector<Command>& set = row.set == CommandSet::V2 ? v2 : v3;
+    for (Command& c : row.commands()) set.push_back(std::move(c));
   }
-  init_events();
-  init_session();
   const char* version = std::getenv("OB_API_VERSION");
   if (!version || !*version) {
     setenv("OB_API_VERSION", "v3", 1);
     version = "v3";
   }
   std::string_view v(version);
-  std::lock_guard lock(CommandsMutex);
-  app.commands = (v == "v3" || v == "3") ? V3Commands : V2Commands;
+  app.commands = (v == "v3" || v == "3") ? std::move(v3) : std::move(v2);
 }
 
 }  // namespace

@@ -125,10 +125,9 @@ TEST(FuzzRegressions, NulByteIsInvalidJson) {
   }
 }
 
-// Every anchored node used to be copied when it was read, aliased or not, so
-// anchors nested inside each other multiplied the document: 400 of them
-// around 200,000 items (a 403 KB profile) took 7.5 GB. What an anchor names
-// is now held once; the document's size follows the text's.
+// What an anchor names is held once, so anchors nested inside each other do
+// not multiply the document: 400 of them around 200,000 items (a 403 KB
+// profile) stay in proportion to the text rather than growing to gigabytes.
 TEST(FuzzRegressions, NestedAnchorsAreHeldOnce) {
   auto nested = [](const char* key, int depth, int items) {
     std::string text = std::string(key) + ": ";

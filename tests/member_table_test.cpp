@@ -5,8 +5,8 @@
 
 #include <sstream>
 
-#include "commands/events_cells.h"
-#include "commands/events_confirm.h"
+#include "commands/cells.h"
+#include "commands/confirm.h"
 #include "commands/member_table.h"
 #include "commands/service_request.h"
 #include "util/jsons/jsons.h"

@@ -361,8 +361,8 @@ TEST(ProfileWrite, YamlToJson) {
   ASSERT_TRUE(again.has_value()) << again.error();
   EXPECT_EQ(WriteJson(*again), WriteJson(*p));
 
-  // An empty list is left out, so the JSON of a profile with no endpoints
-  // no longer carries the member.
+  // An empty list is left out: the JSON of a profile with no endpoints has
+  // no such member.
   auto empty = ReadYaml("endpoints: []\n");
   ASSERT_TRUE(empty.has_value());
   EXPECT_EQ(WriteJson(*empty), "{}");

@@ -5,15 +5,15 @@
 
 #include <vector>
 
+#include "util/ascii.h"
 #include "util/jsons/jsons.h"
 
 namespace ob {
 
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+// JSON's white space: narrower than IsSpace, which also takes \v and \f.
+bool IsJsonSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Length of the string token at s[i] (which is '"'), or 0 when it is not one.
 std::size_t StringLength(std::string_view s, std::size_t i) {
@@ -95,7 +95,7 @@ std::string Reindent(std::string_view s) {
   std::size_t i = 0;
   for (;;) {
     std::size_t spaceFrom = i;
-    while (i < s.size() && IsSpace(s[i])) ++i;
+    while (i < s.size() && IsJsonSpace(s[i])) ++i;
     if (want == Want::End) {
       if (i != s.size()) return {};
       out.append(s.substr(spaceFrom));

@@ -17,28 +17,16 @@ func adminEnv(extra ...string) map[string]string {
 	return env
 }
 
-// admCheckRequest asserts the one request the service received.
+// admCheckRequest asserts the one request the service received, with the
+// headers every administrator request carries.
 func admCheckRequest(t *testing.T, bed *harness.Bed, method, path, body string) {
 	t.Helper()
-	reqs := bed.Service.Requests()
-	if len(reqs) != 1 {
-		t.Fatalf("service received %d requests, want 1", len(reqs))
-	}
-	r := reqs[0]
-	if r.Method != method || r.Path != path || string(r.Body) != body {
-		t.Fatalf("request %s %s body %q, want %s %s body %q", r.Method, r.Path, r.Body, method, path, body)
-	}
-	want := map[string]string{
+	harness.CheckOneRequest(t, bed, method, path, body, map[string]string{
 		"X-Auth-Service":    "audit-svc",
 		"X-Auth-Token":      "bearer test-token",
 		"X-Auth-Project-Id": "space-guid-1",
 		"Content-Type":      "application/json",
-	}
-	for k, v := range want {
-		if got := r.Header.Values(k); len(got) != 1 || got[0] != v {
-			t.Fatalf("header %s = %q, want %q", k, got, v)
-		}
-	}
+	})
 }
 
 func TestRegister(t *testing.T) {

@@ -57,15 +57,6 @@ func evCheckRequests(t *testing.T, bed *harness.Bed, want ...[2]string) {
 	}
 }
 
-// evCheckResult compares a whole run's outcome.
-func evCheckResult(t *testing.T, res harness.Result, out, errText string, code int) {
-	t.Helper()
-	if res.Stdout != out || res.Stderr != errText || res.Code != code {
-		t.Fatalf("got code %d\nstdout:\n%s\nstderr: %q\nwant code %d\nstdout:\n%s\nstderr: %q",
-			res.Code, res.Stdout, res.Stderr, code, out, errText)
-	}
-}
-
 // evCheckRequestFailure asserts the client's own failure text for a request
 // that never reached the service: "Method address: cause".
 func evCheckRequestFailure(t *testing.T, res harness.Result, stdout, prefix string) {
@@ -162,7 +153,7 @@ func TestEventsStatus(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v3/events", c.status, c.answer)
 			res := bed.Run(t, c.args...)
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			evCheckRequests(t, bed, [2]string{"GET /v3/events", c.body})
 		})
 	}
@@ -218,11 +209,11 @@ func TestEventsDeleteConfirmation(t *testing.T) {
 			bed.Service.Reply("DELETE", "/v3/events", 200, `{"deleted":5}`)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"delete", "-s", "2016-01-01", "-e", "2016-01-31"}, Stdin: c.stdin})
 			if !c.delete {
-				evCheckResult(t, res, prompt+"Events deleting cancelled.\n", "", 0)
+				harness.CheckResult(t, res, prompt+"Events deleting cancelled.\n", "", 0)
 				evCheckRequests(t, bed)
 				return
 			}
-			evCheckResult(t, res, prompt+"Deleted successfully\n{\n  \"deleted\": 5\n}\n", "", 0)
+			harness.CheckResult(t, res, prompt+"Deleted successfully\n{\n  \"deleted\": 5\n}\n", "", 0)
 			evCheckRequests(t, bed, [2]string{"DELETE /v3/events", `{"end":"2016-01-31","start":"2016-01-01"}`})
 		})
 	}
@@ -255,7 +246,7 @@ func TestEventsDelete(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("DELETE", "/v3/events", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"delete", "-s", "x", "-e", "y"}, Env: c.env, Stdin: "y\n"})
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			evCheckRequests(t, bed, [2]string{"DELETE /v3/events", `{"end":"y","start":"x"}`})
 		})
 	}
@@ -313,7 +304,7 @@ func TestEventsOption(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply(c.method, "/v3/events/retention", c.status, c.answer)
 			res := bed.Run(t, c.args...)
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			evCheckRequests(t, bed, [2]string{c.method + " /v3/events/retention", c.body})
 		})
 	}

@@ -25,14 +25,6 @@ func provRun(t *testing.T, bed *harness.Bed, env map[string]string, args ...stri
 	return bed.RunCmd(t, harness.Cmd{Args: args, Env: all})
 }
 
-func provExpect(t *testing.T, res harness.Result, out, errText string, code int) {
-	t.Helper()
-	if res.Stdout != out || res.Stderr != errText || res.Code != code {
-		t.Fatalf("got stdout %q stderr %q code %d\nwant stdout %q stderr %q code %d",
-			res.Stdout, res.Stderr, res.Code, out, errText, code)
-	}
-}
-
 // provNoRequests asserts that the service was not contacted.
 func provNoRequests(t *testing.T, bed *harness.Bed) {
 	t.Helper()
@@ -45,23 +37,11 @@ func provNoRequests(t *testing.T, bed *harness.Bed) {
 // headers every request carries.
 func provOneRequest(t *testing.T, bed *harness.Bed, method, path, body string) {
 	t.Helper()
-	reqs := bed.Service.Requests()
-	if len(reqs) != 1 {
-		t.Fatalf("service received %d requests, want 1", len(reqs))
-	}
-	r := reqs[0]
-	if r.Method != method || r.Path != path || string(r.Body) != body {
-		t.Fatalf("request %s %s body %q, want %s %s body %q", r.Method, r.Path, r.Body, method, path, body)
-	}
-	for k, v := range map[string]string{
+	harness.CheckOneRequest(t, bed, method, path, body, map[string]string{
 		"Content-Type":      "application/json",
 		"X-Auth-Token":      "bearer test-token",
 		"X-Auth-Project-Id": "space-guid-1",
-	} {
-		if got := r.Header.Values(k); len(got) != 1 || got[0] != v {
-			t.Fatalf("header %s = %q, want %q", k, got, v)
-		}
-	}
+	})
 }
 
 const provYAML = `service_name: audit-demo
@@ -187,7 +167,7 @@ func TestProfileValidate(t *testing.T) {
 				bed.File(t, name, content)
 			}
 			res := provRun(t, bed, c.env, append([]string{"profile", "validate"}, c.args...)...)
-			provExpect(t, res, c.out, c.errText, c.code)
+			harness.CheckResult(t, res, c.out, c.errText, c.code)
 			provNoRequests(t, bed)
 			for name, want := range c.written {
 				p := filepath.Join(bed.Dir, name)
@@ -230,31 +210,31 @@ func TestFileSendingCommands(t *testing.T) {
 			bed := harness.New(t)
 			file := bed.File(t, "in.yaml", content)
 			bed.Service.Reply("POST", cmd.path, 200, `{"ignored":true}`)
-			provExpect(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "Success\n", "", 0)
+			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "Success\n", "", 0)
 			provOneRequest(t, bed, "POST", cmd.path, content)
 		})
 		t.Run(name+"/empty file", func(t *testing.T) {
 			bed := harness.New(t)
 			file := bed.File(t, "empty.json", "")
 			bed.Service.Reply("POST", cmd.path, 200, "")
-			provExpect(t, provRun(t, bed, nil, append(cmd.args, "--file", file)...), "Success\n", "", 0)
+			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "--file", file)...), "Success\n", "", 0)
 			provOneRequest(t, bed, "POST", cmd.path, "")
 		})
 		t.Run(name+"/other status carries the body", func(t *testing.T) {
 			bed := harness.New(t)
 			file := bed.File(t, "in.json", "{}")
 			bed.Service.Reply("POST", cmd.path, 201, "created\n  as {\"id\": 1}")
-			provExpect(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "",
+			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "",
 				"Failed: created\n  as {\"id\": 1}\n", 1)
 		})
 		t.Run(name+"/no flag", func(t *testing.T) {
 			bed := harness.New(t)
-			provExpect(t, provRun(t, bed, nil, cmd.args...), "", cmd.flagErr+"\n", 1)
+			harness.CheckResult(t, provRun(t, bed, nil, cmd.args...), "", cmd.flagErr+"\n", 1)
 			provNoRequests(t, bed)
 		})
 		t.Run(name+"/missing file", func(t *testing.T) {
 			bed := harness.New(t)
-			provExpect(t, provRun(t, bed, nil, append(cmd.args, "-f", "nowhere/in.json")...), "",
+			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", "nowhere/in.json")...), "",
 				strings.Replace(cmd.fileErr, "%s", "nowhere/in.json", 1)+"\n", 1)
 			provNoRequests(t, bed)
 		})
@@ -263,7 +243,7 @@ func TestFileSendingCommands(t *testing.T) {
 		bed := harness.New(t)
 		file := bed.File(t, "in.json", "{}")
 		bed.Service.Reply("POST", "/v2/trail", 500, "")
-		provExpect(t, provRun(t, bed, map[string]string{"LANG": "de_DE.UTF-8"}, "trail", "send", "-f", file),
+		harness.CheckResult(t, provRun(t, bed, map[string]string{"LANG": "de_DE.UTF-8"}, "trail", "send", "-f", file),
 			"", "Fehlgeschlagen: \n", 1)
 	})
 }
@@ -272,7 +252,7 @@ func TestProfileDeleteAndShowNeedAnId(t *testing.T) {
 	for _, action := range []string{"delete", "show"} {
 		t.Run(action, func(t *testing.T) {
 			bed := harness.New(t)
-			provExpect(t, provRun(t, bed, nil, "profile", action), "",
+			harness.CheckResult(t, provRun(t, bed, nil, "profile", action), "",
 				"CommandError: You must provide id or name of registered service.\n", 1)
 			provNoRequests(t, bed)
 		})
@@ -293,7 +273,7 @@ func TestProfileDelete(t *testing.T) {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("DELETE", "/v2/access/svc-1", c.status, c.answer)
-			provExpect(t, provRun(t, bed, nil, "profile", "delete", "svc-1", "extra"), c.out, c.errText, c.code)
+			harness.CheckResult(t, provRun(t, bed, nil, "profile", "delete", "svc-1", "extra"), c.out, c.errText, c.code)
 			provOneRequest(t, bed, "DELETE", "/v2/access/svc-1", "")
 		})
 	}
@@ -329,14 +309,14 @@ func TestProfileList(t *testing.T) {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v2/access", 200, c.answer)
-			provExpect(t, provRun(t, bed, c.env, "profile", "list"), c.out, "", 0)
+			harness.CheckResult(t, provRun(t, bed, c.env, "profile", "list"), c.out, "", 0)
 			provOneRequest(t, bed, "GET", "/v2/access", "")
 		})
 	}
 	t.Run("failure carries the body", func(t *testing.T) {
 		bed := harness.New(t)
 		bed.Service.Reply("GET", "/v2/access", 500, "database down")
-		provExpect(t, provRun(t, bed, nil, "profile", "list"), "", "Failed: database down\n", 1)
+		harness.CheckResult(t, provRun(t, bed, nil, "profile", "list"), "", "Failed: database down\n", 1)
 	})
 }
 
@@ -369,13 +349,13 @@ func TestProfileShow(t *testing.T) {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v2/access/a1", 200, c.answer)
-			provExpect(t, provRun(t, bed, c.env, "profile", "show", "a1"), c.out, "", 0)
+			harness.CheckResult(t, provRun(t, bed, c.env, "profile", "show", "a1"), c.out, "", 0)
 			provOneRequest(t, bed, "GET", "/v2/access/a1", "")
 		})
 	}
 	t.Run("failure carries the body", func(t *testing.T) {
 		bed := harness.New(t)
 		bed.Service.Reply("GET", "/v2/access/nope", 404, "no such registration")
-		provExpect(t, provRun(t, bed, nil, "profile", "show", "nope"), "", "Failed: no such registration\n", 1)
+		harness.CheckResult(t, provRun(t, bed, nil, "profile", "show", "nope"), "", "Failed: no such registration\n", 1)
 	})
 }

@@ -38,7 +38,7 @@ func TestSessionCreate(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("POST", "/v3/sessions", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: append([]string{"session", "create"}, c.args...), Env: c.env})
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			evCheckRequests(t, bed, [2]string{"POST /v3/sessions", `{"AtAccountLevel":true,"end":"2016-01-02","start":"2016-01-01"}`})
 		})
 	}
@@ -67,7 +67,7 @@ func TestSessionCreate(t *testing.T) {
 		for _, c := range cases {
 			bed := harness.New(t)
 			res := bed.RunCmd(t, harness.Cmd{Args: append([]string{"session", "create"}, c.args...), Env: c.env})
-			evCheckResult(t, res, "", c.err, 1)
+			harness.CheckResult(t, res, "", c.err, 1)
 			evCheckRequests(t, bed)
 		}
 	})
@@ -102,7 +102,7 @@ func TestSessionDelete(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("DELETE", "/v3/sessions/s-1", c.status, `{"id":"s-1"}`)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "delete", "s-1", "ignored"}, Stdin: c.stdin})
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			if c.sent {
 				evCheckRequests(t, bed, [2]string{"DELETE /v3/sessions/s-1", ""})
 			} else {
@@ -115,7 +115,7 @@ func TestSessionDelete(t *testing.T) {
 		for _, args := range [][]string{{"session", "delete"}, {"session", "delete", ""}} {
 			bed := harness.New(t)
 			res := bed.RunCmd(t, harness.Cmd{Args: args, Stdin: "y\n"})
-			evCheckResult(t, res, "", "CommandError: You must specify session ID.\n", 1)
+			harness.CheckResult(t, res, "", "CommandError: You must specify session ID.\n", 1)
 			evCheckRequests(t, bed)
 		}
 	})
@@ -124,7 +124,7 @@ func TestSessionDelete(t *testing.T) {
 		bed := harness.New(t)
 		bed.Service.HandlePrefix("DELETE", "/v3/sessions/", func(w http.ResponseWriter, r *http.Request) {})
 		res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "delete", "a b?x=1"}, Stdin: "y"})
-		evCheckResult(t, res, "Are you sure to delete session with ID a b?x=1 ? [y/N] The session with ID a b?x=1 has been deleted successfully.\n", "", 0)
+		harness.CheckResult(t, res, "Are you sure to delete session with ID a b?x=1 ? [y/N] The session with ID a b?x=1 has been deleted successfully.\n", "", 0)
 		evCheckRequests(t, bed, [2]string{"DELETE /v3/sessions/a%20b?x=1", ""})
 	})
 
@@ -169,7 +169,7 @@ func TestSessionList(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v3/sessions", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Env: c.env})
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			evCheckRequests(t, bed, [2]string{"GET /v3/sessions", ""})
 		})
 	}
@@ -203,14 +203,14 @@ func TestSessionShow(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v3/sessions/s-1", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "show", "s-1"}, Env: c.env})
-			evCheckResult(t, res, c.out, c.err, c.code)
+			harness.CheckResult(t, res, c.out, c.err, c.code)
 			evCheckRequests(t, bed, [2]string{"GET /v3/sessions/s-1", ""})
 		})
 	}
 
 	t.Run("no ID", func(t *testing.T) {
 		bed := harness.New(t)
-		evCheckResult(t, bed.Run(t, "session", "show"), "", "CommandError: You must specify session ID.\n", 1)
+		harness.CheckResult(t, bed.Run(t, "session", "show"), "", "CommandError: You must specify session ID.\n", 1)
 		evCheckRequests(t, bed)
 	})
 

@@ -2,8 +2,7 @@
 // whole text and a text arriving in pieces.
 #include "util/jsons/repair.h"
 
-#include <cctype>
-
+#include "util/ascii.h"
 #include "util/jsons/utf8.h"
 
 namespace ob::jsons {
@@ -13,7 +12,7 @@ namespace {
 bool IsHex4(std::string_view s, std::size_t i) {
   if (i + 4 > s.size()) return false;
   for (std::size_t k = i; k < i + 4; ++k)
-    if (!std::isxdigit(static_cast<unsigned char>(s[k]))) return false;
+    if (!IsHex(s[k])) return false;
   return true;
 }
 

@@ -10,7 +10,7 @@
 #include "client/escape.h"
 #include "client/reason.h"
 #include "client/request.h"
-#include "commands/events.h"
+#include "commands/events_transfer.h"
 #include "commands/service_request.h"
 #include "commands/transfer_output.h"
 #include "commands/transfer_range.h"
@@ -186,6 +186,8 @@ Result events_stream(Context& ctx) {
   const std::string output = ctx.String("output");
   if (output.empty()) return std::unexpected(CommandError(T("CommandError: You must specify output file.")));
   const std::string session = ctx.Arg(0);
+  // Untranslated on purpose: the hidden stream command prints this in English
+  // in every locale (download and session show translate the same words).
   if (session.empty()) return std::unexpected(CommandError("CommandError: You must specify session ID."));
 
   const OutputTarget target = LookUpOutput(output);

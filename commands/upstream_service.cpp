@@ -1,16 +1,12 @@
-#include "commands/admin_common.h"
-
-#include <cstdlib>
+#include "commands/upstream_service.h"
 
 #include "i18n/i18n.h"
+#include "util/env.h"
 
 namespace ob {
 
 namespace {
-std::string ServiceName() {
-  const char* v = std::getenv("OB_SERVICE_NAME");
-  return v ? v : "";
-}
+std::string ServiceName() { return Env("OB_SERVICE_NAME"); }
 }  // namespace
 
 std::expected<std::string, Failure> RequireServiceName() {

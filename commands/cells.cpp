@@ -1,5 +1,5 @@
 // Cell texts of the event and session tables.
-#include "commands/events_cells.h"
+#include "commands/cells.h"
 
 #include <cmath>
 #include <cstdint>
