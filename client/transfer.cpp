@@ -3,9 +3,9 @@
 #include "client/transfer.h"
 
 #include "platform/trust.h"
+#include "util/ascii.h"
 
 #include <algorithm>
-#include <cctype>
 #include <chrono>
 #include <cstdlib>
 
@@ -26,16 +26,11 @@ constexpr long kBackstopMs = kConnectMs + kHandshakeMs;
 // Body bytes held before libcurl is told to stop receiving.
 constexpr size_t kBufferLimit = 64 * 1024;
 
+// Header values: only blanks and tabs around them are not part of the value.
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
-}
-
-bool SameName(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-  });
 }
 
 const char* NonEmptyEnv(const char* name) {
@@ -71,7 +66,7 @@ bool ProxyInUse(std::string_view url) {
     if (entry.starts_with('.')) entry.remove_prefix(1);
     if (entry.empty() || entry.size() > host.size()) continue;
     const std::string_view tail = host.substr(host.size() - entry.size());
-    if (SameName(tail, entry) && (tail.size() == host.size() || host[host.size() - entry.size() - 1] == '.')) {
+    if (EqualFold(tail, entry) && (tail.size() == host.size() || host[host.size() - entry.size() - 1] == '.')) {
       return false;
     }
   }
@@ -271,7 +266,7 @@ std::string Transfer::Cause() const {
 
 std::string Transfer::Header(std::string_view name) const {
   for (const auto& [key, value] : headers_) {
-    if (SameName(key, name)) return value;
+    if (EqualFold(key, name)) return value;
   }
   return {};
 }
@@ -279,7 +274,7 @@ std::string Transfer::Header(std::string_view name) const {
 std::expected<void, std::string> Transfer::CheckHeaders() {
   std::string length;
   for (const auto& [key, value] : headers_) {
-    if (!SameName(key, "Content-Length")) continue;
+    if (!EqualFold(key, "Content-Length")) continue;
     if (!length.empty() && value != length) {
       return std::unexpected(std::string("the answer states two different Content-Length values"));
     }
@@ -296,9 +291,7 @@ std::expected<void, std::string> Transfer::CheckHeaders() {
 bool Transfer::CloseDelimited() const {
   if (exchange_.method == "HEAD" || status_ == 204 || status_ == 304) return false;
   if (!Header("Content-Length").empty()) return false;
-  std::string coding = Header("Transfer-Encoding");
-  for (char& c : coding) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return coding.find("chunked") == std::string::npos;
+  return Lower(Header("Transfer-Encoding")).find("chunked") == std::string::npos;
 }
 
 std::expected<void, std::string> Transfer::CheckEnd() {
