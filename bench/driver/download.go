@@ -69,6 +69,26 @@ func downloadFigure(b *bed, o options) error {
 		printRow(row{name: name, note: "skipped: the reference, curl, is not installed"})
 		return nil
 	}
+	res, err := downloadBesideCurl(b, o.ours, o.downloadRuns)
+	if err != nil {
+		return err
+	}
+	a, r := medianRate(res[0]), medianRate(res[1])
+	ratio := a / r
+	// The machine may be busy: CPU time per run tells the clients' own cost.
+	printRow(row{name: name, ours: fmt.Sprintf("%.0f MiB/s", a), ref: fmt.Sprintf("%.0f MiB/s", r),
+		ratio: times(ratio), target: fmt.Sprintf(">= %.2fx", minRatio), missed: ratio < minRatio,
+		note: fmt.Sprintf("reference: curl -o; CPU %s vs %s", secs(medianCPU(res[0])), secs(medianCPU(res[1])))})
+	peak := peakRSS(res[0])
+	printRow(row{name: "  download peak memory", ours: mib(peak), ref: mib(peakRSS(res[1])),
+		target: fmt.Sprintf("<= %d MiB", maxPeakMemory>>20), missed: peak > maxPeakMemory})
+	return nil
+}
+
+// downloadBesideCurl downloads the 1 GiB body with `plugin` and with curl -o
+// through the same proxy, alternating, and returns both contenders' samples
+// (the plugin's first).
+func downloadBesideCurl(b *bed, plugin string, runs int) ([][]sample, error) {
 	b.svc.Handle("GET", "/v3/events/download", serveBody())
 	out := filepath.Join(b.dir, "events.json")
 	defer os.Remove(out)
@@ -87,21 +107,8 @@ func downloadFigure(b *bed, o options) error {
 	curl := proc{argv: []string{"curl", "-sS", "--fail", "-o", out, "--proxy", b.px.URL(), "--cacert", b.svc.CAFile,
 		"-H", "SESSIONID: bench-session", downloadURL}, env: env, dir: b.dir}
 	cs := []contender{
-		{p: measured(b.plugin(o.ours, env, "ob", "download", "bench-session", "-o", out)), before: before, check: check},
+		{p: measured(b.plugin(plugin, env, "ob", "download", "bench-session", "-o", out)), before: before, check: check},
 		{p: measured(curl), before: before, check: check},
 	}
-	res, err := alternate(o.downloadRuns, cs)
-	if err != nil {
-		return err
-	}
-	a, r := medianRate(res[0]), medianRate(res[1])
-	ratio := a / r
-	// The machine may be busy: CPU time per run tells the clients' own cost.
-	printRow(row{name: name, ours: fmt.Sprintf("%.0f MiB/s", a), ref: fmt.Sprintf("%.0f MiB/s", r),
-		ratio: times(ratio), target: fmt.Sprintf(">= %.2fx", minRatio), missed: ratio < minRatio,
-		note: fmt.Sprintf("reference: curl -o; CPU %s vs %s", secs(medianCPU(res[0])), secs(medianCPU(res[1])))})
-	peak := peakRSS(res[0])
-	printRow(row{name: "  download peak memory", ours: mib(peak), ref: mib(peakRSS(res[1])),
-		target: fmt.Sprintf("<= %d MiB", maxPeakMemory>>20), missed: peak > maxPeakMemory})
-	return nil
+	return alternate(runs, cs)
 }

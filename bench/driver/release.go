@@ -8,7 +8,6 @@ package main
 import (
 	"flag"
 	"fmt"
-	"os"
 	"os/exec"
 	"path/filepath"
 	"strings"
@@ -104,27 +103,7 @@ func releaseDownloadFigure(b *bed, o options) error {
 	if _, err := exec.LookPath("curl"); err != nil {
 		return fmt.Errorf("the reference, curl, is not installed")
 	}
-	b.svc.Handle("GET", "/v3/events/download", serveBody())
-	out := filepath.Join(b.dir, "events.json")
-	defer os.Remove(out)
-	before := func() { os.Remove(out) }
-	check := func(s sample) error {
-		if err := exitedWith(s, 0); err != nil {
-			return err
-		}
-		if st, err := os.Stat(out); err != nil || st.Size() != downloadSize {
-			return fmt.Errorf("the file does not hold the whole body (%v)", err)
-		}
-		return nil
-	}
-	env := b.serviceEnv()
-	curl := proc{argv: []string{"curl", "-sS", "--fail", "-o", out, "--proxy", b.px.URL(), "--cacert", b.svc.CAFile,
-		"-H", "SESSIONID: bench-session", downloadURL}, env: env, dir: b.dir}
-	cs := []contender{
-		{p: measured(b.plugin(o.ours, env, "ob", "download", "bench-session", "-o", out)), before: before, check: check},
-		{p: measured(curl), before: before, check: check},
-	}
-	res, err := alternate(o.downloadRuns, cs)
+	res, err := downloadBesideCurl(b, o.ours, o.downloadRuns)
 	if err != nil {
 		return err
 	}
