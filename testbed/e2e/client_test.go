@@ -394,26 +394,34 @@ func TestBodyCutShort(t *testing.T) {
 	}
 }
 
+// silentListener takes connections and never writes to them; it and the
+// connections close when the test ends.
+func silentListener(t *testing.T) net.Listener {
+	t.Helper()
+	silent, err := net.Listen("tcp", "127.0.0.1:0")
+	if err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(func() { silent.Close() })
+	go func() {
+		for {
+			c, err := silent.Accept()
+			if err != nil {
+				return
+			}
+			defer c.Close()
+		}
+	}()
+	return silent
+}
+
 // A service whose TLS handshake never completes is given up after 10
 // seconds; one that takes longer than that to answer is waited for.
 func TestHandshakeTimeLimit(t *testing.T) {
 	t.Run("silent after connecting", func(t *testing.T) {
 		t.Parallel()
 		b := harness.New(t)
-		silent, err := net.Listen("tcp", "127.0.0.1:0")
-		if err != nil {
-			t.Fatal(err)
-		}
-		defer silent.Close()
-		go func() {
-			for {
-				c, err := silent.Accept()
-				if err != nil {
-					return
-				}
-				defer c.Close()
-			}
-		}()
+		silent := silentListener(t)
 		b.Proxy.Map("orbalog.eu-de.corvane.example", silent.Addr().String())
 		start := time.Now()
 		d := drive(t, b, nil, "GET", svcURL+"/v3/sessions")
@@ -483,20 +491,7 @@ func TestHeadersThatDoNotAddUp(t *testing.T) {
 // the cause, not the service's TLS handshake.
 func TestSilentProxy(t *testing.T) {
 	b := harness.New(t)
-	silent, err := net.Listen("tcp", "127.0.0.1:0")
-	if err != nil {
-		t.Fatal(err)
-	}
-	defer silent.Close()
-	go func() {
-		for {
-			c, err := silent.Accept()
-			if err != nil {
-				return
-			}
-			defer c.Close()
-		}
-	}()
+	silent := silentListener(t)
 	d := drive(t, b, map[string]string{"HTTPS_PROXY": "http://" + silent.Addr().String()}, "GET", svcURL+"/v3/sessions")
 	if want := "Get " + svcURL + "/v3/sessions: the proxy did not answer the tunnel request within 10 seconds\n"; d.code != 1 || d.stderr != want {
 		t.Errorf("driver: code %d, stderr %q, want %q", d.code, d.stderr, want)
