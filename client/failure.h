@@ -5,29 +5,30 @@
 #include <expected>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace ob {
 
-// A handler failure. `texts` holds the errors in order; the parser prints the
-// first one (nothing when it is empty) followed by a line break on standard
-// error and ends the process with `exit_status`. Later elements exist only
-// because the service's answer is part of some failures (the stream command's
-// body) and are never printed.
+struct RequestError;
+
+// A handler failure. The parser prints `text` (nothing when it is empty)
+// followed by a line break on standard error and ends the process with
+// `exit_status`.
 struct Failure {
-  std::vector<std::string> texts;
+  std::string text;
+  // The service's answer that came with the failure (the stream command's
+  // body); kept with it, never printed.
+  std::string answer;
   int exit_status = 1;
 
-  const std::string& Text() const;  // first text, or empty
+  const std::string& Text() const { return text; }
 };
 
-// Bad command-line input or environment, found before any request.
-// The caller passes the already translated text.
-Failure CommandError(std::string text);
-// A list of errors (usually one).
-Failure ErrorList(std::vector<std::string> texts);
-// A plain error, returned on its own.
-Failure PlainError(std::string text);
+// A failure shown as `text`, already translated by the caller: bad
+// command-line input or environment, an unreadable file, a failed write.
+Failure TextFailure(std::string text);
+// A request that could not be made, sent or read, shown as the request
+// layer's text.
+Failure RequestFailure(const RequestError& error);
 // T("Failed: %s") filled with the reason phrase of `status`.
 Failure StatusFailure(long status);
 // T("Failed: %s") filled with the response body exactly as received.

@@ -71,35 +71,41 @@ std::string AnswerTooLarge(std::size_t limit) {
               {std::to_string(limit >> 20)});
 }
 
-std::expected<std::string, std::string> ReadBody(Response& resp, std::size_t limit) {
+std::expected<std::string, RequestError> ReadBody(Response& resp, std::size_t limit) {
   std::string all;
   std::string chunk;
   while (true) {
     auto more = resp.Read(chunk);
-    if (!more) return std::unexpected(resp.Failed(more.error()));
+    if (!more) return std::unexpected(RequestError{RequestError::Kind::kBody, resp.Failed(more.error())});
     if (!*more) return all;
-    if (chunk.size() > limit - all.size()) return std::unexpected(AnswerTooLarge(limit));
+    if (chunk.size() > limit - all.size()) {
+      return std::unexpected(RequestError{RequestError::Kind::kTooLarge, AnswerTooLarge(limit)});
+    }
     all += chunk;
   }
 }
 
-std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req) {
+std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
+  using Kind = RequestError::Kind;
   if (req.method.empty()) req.method = "GET";
   const std::string title = MethodTitle(req.method);
-  auto fail = [&](std::string_view address, std::string_view cause) {
-    return std::unexpected(EscapeControls(title + " " + std::string(address) + ": " + std::string(cause)));
+  auto fail = [&](Kind kind, std::string_view address, std::string_view cause) {
+    return std::unexpected(
+        RequestError{kind, EscapeControls(title + " " + std::string(address) + ": " + std::string(cause))});
   };
 
   auto curl = LoadCurl();
-  if (!curl) return fail(req.url, curl.error());
+  if (!curl) return fail(Kind::kNotSent, req.url, curl.error());
   auto address = ParseAddress(**curl, req.url);
-  if (!address) return std::unexpected(EscapeControls("parse " + req.url + ": " + address.error()));
-  if (address->scheme != "https" && address->scheme != "http") {
-    return fail(req.url, "unsupported protocol scheme \"" + address->scheme + "\"");
+  if (!address) {
+    return std::unexpected(RequestError{Kind::kBadAddress, EscapeControls("parse " + req.url + ": " + address.error())});
   }
-  if (!IsToken(req.method)) return fail(req.url, "invalid method \"" + req.method + "\"");
+  if (address->scheme != "https" && address->scheme != "http") {
+    return fail(Kind::kNotSent, req.url, "unsupported protocol scheme \"" + address->scheme + "\"");
+  }
+  if (!IsToken(req.method)) return fail(Kind::kNotSent, req.url, "invalid method \"" + req.method + "\"");
   const Identity identity{Env("OB_TOKEN"), Env("OB_SPACE")};
-  if (auto ok = CheckHeaders(req.headers, identity); !ok) return fail(req.url, ok.error());
+  if (auto ok = CheckHeaders(req.headers, identity); !ok) return fail(Kind::kNotSent, req.url, ok.error());
 
   const std::string origin = address->origin;
   // A handler that asks for a coding itself gets the body exactly as sent.
@@ -119,7 +125,7 @@ std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req) {
     Exchange exchange{method, address->url, body,
                       HeaderLines(req.headers, identity, with_identity), decode};
     auto response = Transfer::Send(**curl, std::move(exchange));
-    if (!response) return fail(shown, response.error());
+    if (!response) return fail(Kind::kExchange, shown, response.error());
     const std::string location = (*response)->Header("Location");
     const long status = (*response)->Status();
     if (!IsRedirect(status) || location.empty()) {
@@ -127,16 +133,16 @@ std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req) {
       return std::unique_ptr<Response>(std::move(*response));
     }
     auto next = ResolveAddress(**curl, *address, location);
-    if (!next) return fail(shown, "cannot follow the redirect to " + location + ": " + next.error());
+    if (!next) return fail(Kind::kExchange, shown, "cannot follow the redirect to " + location + ": " + next.error());
     shown = next->url;
     if (redirects == kMaxRedirects) {
-      return fail(shown, "stopped after " + std::to_string(kMaxRedirects) + " redirects");
+      return fail(Kind::kExchange, shown, "stopped after " + std::to_string(kMaxRedirects) + " redirects");
     }
     if (next->scheme != "https" && next->scheme != "http") {
-      return fail(shown, "unsupported protocol scheme \"" + next->scheme + "\"");
+      return fail(Kind::kExchange, shown, "unsupported protocol scheme \"" + next->scheme + "\"");
     }
     if (address->scheme == "https" && next->scheme == "http") {
-      return fail(shown, "refusing a redirect from https to http");
+      return fail(Kind::kExchange, shown, "refusing a redirect from https to http");
     }
     if (status != 307 && status != 308 && method != "HEAD") {
       method = "GET";

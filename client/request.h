@@ -14,6 +14,20 @@ namespace ob {
 
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
+// Why a request failed. `text` is what the user is shown; callers choose by
+// `kind`, never by the text.
+struct RequestError {
+  enum class Kind {
+    kBadAddress,  // the address could not be read: "parse <address>: ..."
+    kNotSent,     // refused before sending (scheme, method, header, library)
+    kExchange,    // the exchange or a redirect failed
+    kBody,        // the body could not be read whole, or did not decode
+    kTooLarge,    // the body is beyond the caller's limit
+  };
+  Kind kind;
+  std::string text;
+};
+
 struct Request {
   std::string method;                // "GET", "POST", "PUT", "DELETE"
   std::string url;                   // full address
@@ -35,7 +49,9 @@ class Response {
   [[nodiscard]] virtual std::expected<bool, std::string> Read(std::string& chunk) = 0;
 
   // The whole body; a read error ends it and what was read so far is kept.
-  // Only for callers that show a failed body as it is; the rest use ReadBody.
+  // Only for callers that show a body as it is (profile list and show, the
+  // body of a failed upload), where a cut body is shown as far as it came;
+  // the rest use ReadBody.
   std::string ReadAll();
 
   // The request failure's text for a cause met while reading the body:
@@ -55,7 +71,7 @@ inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 30;
 // Reads the whole body of `resp`. A read error, a cut or a body that did not
 // decode is the request failure's text; a body beyond `limit` bytes is
 // refused with a translated message.
-[[nodiscard]] std::expected<std::string, std::string> ReadBody(Response& resp,
+[[nodiscard]] std::expected<std::string, RequestError> ReadBody(Response& resp,
                                                                std::size_t limit = kMaxAnswerBytes);
 // The translated refusal of an answer beyond `limit` bytes.
 std::string AnswerTooLarge(std::size_t limit);
@@ -68,9 +84,9 @@ std::string AnswerTooLarge(std::size_t limit);
 // and a redirect from https to http is refused. A handler that sets
 // "Accept-Encoding" itself gets the body exactly as sent; otherwise
 // compression is asked for and undone here. A header value holding CR, LF or
-// NUL is refused before anything is sent. The error is the request
-// failure's text: "Get https://...: cause" or "parse https://...: cause",
+// NUL is refused before anything is sent. The error's text is the request
+// failure's: "Get https://...: cause" or "parse https://...: cause",
 // control characters in it escaped.
-[[nodiscard]] std::expected<std::unique_ptr<Response>, std::string> DoRequest(Request req);
+[[nodiscard]] std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req);
 
 }  // namespace ob

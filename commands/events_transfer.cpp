@@ -36,10 +36,6 @@ Request TransferRequest(std::string_view path, const std::string& output, const 
   return req;
 }
 
-// The whole body of a service message, or the read error in the request
-// failure form.
-std::expected<std::string, std::string> ReadWhole(Response& resp) { return ReadBody(resp); }
-
 // A service message shown to the user as {"message": <body>}, indented.
 std::string MessageDocument(const std::string& body) {
   jsons::JsonObj doc = jsons::JsonObj::Empty();
@@ -120,11 +116,11 @@ Result StreamBody(Context& ctx, Response& resp, const std::string& output, const
               << std::flush;
   }
   auto continuation = CheckContinuation(resp, target);
-  if (!continuation) return std::unexpected(ErrorList({continuation.error()}));
+  if (!continuation) return std::unexpected(TextFailure(continuation.error()));
   auto sink = OpenDestination(ctx, output, target);
-  if (!sink) return std::unexpected(ErrorList({EscapeControls(sink.error())}));
+  if (!sink) return std::unexpected(TextFailure(EscapeControls(sink.error())));
   if (auto copied = CopyBody(resp, **sink, continuation->expected, [](std::int64_t) {}); !copied) {
-    return std::unexpected(ErrorList({copied.error()}));
+    return std::unexpected(TextFailure(copied.error()));
   }
   return {};
 }
@@ -134,7 +130,7 @@ Result StreamBody(Context& ctx, Response& resp, const std::string& output, const
 Failure Reported(Context& ctx, std::string text) {
   text = EscapeControls(text);
   ctx.err() << text << std::flush;
-  return PlainError(std::move(text));
+  return TextFailure(std::move(text));
 }
 
 Result DownloadBody(Context& ctx, Response& resp, const std::string& output, const OutputTarget& target) {
@@ -147,8 +143,8 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, con
     return {};
   }
   if (resp.Header("Content-Type") == "text/plain") {
-    auto body = ReadWhole(resp);
-    if (!body) return std::unexpected(PlainError(body.error()));
+    auto body = ReadBody(resp);
+    if (!body) return std::unexpected(RequestFailure(body.error()));
     ctx.out() << MessageDocument(*body);
     return {};
   }
@@ -184,11 +180,11 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, con
 Result events_stream(Context& ctx) {
   const bool gzip = ctx.Bool("gzip");
   const std::string output = ctx.String("output");
-  if (output.empty()) return std::unexpected(CommandError(T("CommandError: You must specify output file.")));
+  if (output.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify output file.")));
   const std::string session = ctx.Arg(0);
   // Untranslated on purpose: the hidden stream command prints this in English
   // in every locale (download and session show translate the same words).
-  if (session.empty()) return std::unexpected(CommandError("CommandError: You must specify session ID."));
+  if (session.empty()) return std::unexpected(TextFailure("CommandError: You must specify session ID."));
 
   const OutputTarget target = LookUpOutput(output);
   Headers first;
@@ -196,12 +192,12 @@ Result events_stream(Context& ctx) {
   // still compressed, which is what --gzip asks for.
   if (gzip) first.emplace_back("Accept-Encoding", "gzip");
   auto resp = DoRequest(TransferRequest("%s/v3/events/stream", output, target, session, std::move(first)));
-  if (!resp) return std::unexpected(ErrorList({resp.error()}));
+  if (!resp) return std::unexpected(RequestFailure(resp.error()));
 
   if ((*resp)->Status() != 200) {
-    auto body = ReadWhole(**resp);
-    return std::unexpected(ErrorList({std::string(ReasonPhrase((*resp)->Status())),
-                                      body ? *body : body.error()}));
+    auto body = ReadBody(**resp);
+    return std::unexpected(Failure{.text = std::string(ReasonPhrase((*resp)->Status())),
+                                   .answer = body ? *body : body.error().text});
   }
   Result result = StreamBody(ctx, **resp, output, target);
   ctx.err() << "\n" << std::flush;
@@ -210,26 +206,26 @@ Result events_stream(Context& ctx) {
 
 Result events_download(Context& ctx) {
   const std::string output = ctx.String("output");
-  if (output.empty()) return std::unexpected(CommandError(T("CommandError: You must specify output file.")));
+  if (output.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify output file.")));
   const std::string session = ctx.Arg(0);
-  if (session.empty()) return std::unexpected(CommandError(T("CommandError: You must specify session ID.")));
+  if (session.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify session ID.")));
 
   const OutputTarget target = LookUpOutput(output);
   auto resp = DoRequest(TransferRequest("%s/v3/events/download", output, target, session));
   if (!resp) {
     // An address that cannot be read is returned as it is; a failed exchange
     // is written first, like the other failures of this command.
-    if (resp.error().starts_with("parse ")) return std::unexpected(PlainError(resp.error()));
-    return std::unexpected(Reported(ctx, resp.error()));
+    if (resp.error().kind == RequestError::Kind::kBadAddress) return std::unexpected(RequestFailure(resp.error()));
+    return std::unexpected(Reported(ctx, resp.error().text));
   }
 
   Response& r = **resp;
   if (r.Status() != 200) {
     const std::string reason(ReasonPhrase(r.Status()));
-    auto body = ReadWhole(r);
+    auto body = ReadBody(r);
     if (!body) return std::unexpected(Reported(ctx, reason));
     ctx.out() << MessageDocument(*body);
-    return std::unexpected(PlainError(reason));
+    return std::unexpected(TextFailure(reason));
   }
   Result result = DownloadBody(ctx, r, output, target);
   ctx.err() << "\n" << std::flush;

@@ -12,10 +12,10 @@ namespace ob {
 
 Result SendFileUnchanged(Context& ctx, const FileUpload& upload) {
   std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(CommandError(T(upload.missing_flag)));
+  if (path.empty()) return std::unexpected(TextFailure(T(upload.missing_flag)));
   // The reason a file cannot be read is not shown, only its path.
   auto data = ReadWholeFile(path);
-  if (!data) return std::unexpected(ErrorList({Fill(T(upload.unreadable), {EscapeControls(path)})}));
+  if (!data) return std::unexpected(TextFailure(Fill(T(upload.unreadable), {EscapeControls(path)})));
   auto resp = SendToService("POST", std::string(upload.resource), std::move(*data));
   if (!resp) return std::unexpected(resp.error());
   if ((*resp)->Status() != 200) return std::unexpected(BodyFailure((*resp)->ReadAll()));

@@ -31,7 +31,7 @@ namespace ob {
 
 namespace {
 
-Failure NoRegistration() { return CommandError(T("CommandError: You must provide id or name of registered service.")); }
+Failure NoRegistration() { return TextFailure(T("CommandError: You must provide id or name of registered service.")); }
 
 // "created_at" holds milliseconds since 1970; the fraction and then the
 // milliseconds are dropped toward zero and the second is shown in the local
@@ -123,25 +123,25 @@ class LineReport {
 
 Result profile_validate(Context& ctx) {
   std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service profile file.")));
+  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service profile file.")));
 
   // The name must be exactly "<base>.<extension>": a second dot anywhere in
   // the path (also "./p.yaml") makes it unusable.
   std::size_t dot = path.find('.');
   if (dot == std::string::npos || path.find('.', dot + 1) != std::string::npos)
-    return std::unexpected(ErrorList({Fill(T("Error: (%s) is not a valid file name."), {path})}));
+    return std::unexpected(TextFailure(Fill(T("Error: (%s) is not a valid file name."), {path})));
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
   auto text = ReadProfileFile(path);
-  if (!text) return std::unexpected(ErrorList({text.error()}));
+  if (!text) return std::unexpected(TextFailure(text.error()));
 
   // A file of any other kind (".yml" included) is not read: the profile
   // stays empty and fails on every required member.
   std::expected<profile::Document, std::string> read = profile::ReadJson("{}");
   if (ext == "yaml" || ext == "json") {
     read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
-    if (!read) return std::unexpected(ErrorList({read.error()}));
+    if (!read) return std::unexpected(TextFailure(read.error()));
   }
   text = std::string();
   const profile::Document& doc = *read;
@@ -150,13 +150,13 @@ Result profile_validate(Context& ctx) {
     LineReport report(ctx.err());
     profile::Validate(doc, [&](std::string_view line) { report.Add(line); });
     // Printed already: the failure carries no text of its own.
-    if (report.count() > 0) return std::unexpected(ErrorList({}));
+    if (report.count() > 0) return std::unexpected(TextFailure(""));
   }
 
   ctx.out() << "OK\n";
   if (ext == "yaml") {
     if (auto written = WriteJsonFile(base + ".json", doc); !written)
-      return std::unexpected(ErrorList({written.error()}));
+      return std::unexpected(TextFailure(written.error()));
     ctx.out() << Fill(T("Validation passed to: %s.json\n"), {base});
     return {};
   }

@@ -19,9 +19,9 @@ namespace {
 Result service_register(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service registration file.")));
+  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service registration file.")));
   auto body = ReadWholeFile(path);
-  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})}));
+  if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})));
 
   auto resp = SendToService("POST", "/v3/registration", std::move(*body), ServiceHeader());
   if (!resp) return std::unexpected(resp.error());

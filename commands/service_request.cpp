@@ -12,14 +12,14 @@ std::expected<std::unique_ptr<Response>, Failure> SendToService(std::string meth
                                                                 std::optional<std::string> body, Headers headers) {
   Request req{std::move(method), ServiceEndpoint() + path, std::move(body), std::move(headers)};
   auto resp = DoRequest(std::move(req));
-  if (!resp) return std::unexpected(ErrorList({resp.error()}));
+  if (!resp) return std::unexpected(RequestFailure(resp.error()));
   return std::move(*resp);
 }
 
 std::expected<std::string, Failure> ReadAnswer(Response& resp, long expected) {
   if (resp.Status() != expected) return std::unexpected(StatusFailure(resp.Status()));
   auto body = ReadBody(resp);
-  if (!body) return std::unexpected(ErrorList({body.error()}));
+  if (!body) return std::unexpected(RequestFailure(body.error()));
   return std::move(*body);
 }
 
@@ -27,12 +27,12 @@ bool AnswerPieces::Next(std::string& piece) {
   if (error_) return false;
   auto more = resp_.Read(piece);
   if (!more) {
-    error_ = ErrorList({resp_.Failed(more.error())});
+    error_ = TextFailure(resp_.Failed(more.error()));
     return false;
   }
   if (!*more) return false;
   if (piece.size() > limit_ - read_) {
-    error_ = ErrorList({AnswerTooLarge(limit_)});
+    error_ = TextFailure(AnswerTooLarge(limit_));
     return false;
   }
   read_ += piece.size();

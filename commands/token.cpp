@@ -54,7 +54,7 @@ Result token_list(Context& ctx) {
 Result token_delete(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
-  if (id.empty()) return std::unexpected(CommandError(T("CommandError: You must specify token Id.")));
+  if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
   auto resp = SendToService("DELETE", "/v3/tokens/" + id, {}, ServiceHeader());
   if (!resp) return std::unexpected(resp.error());
   if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));

@@ -19,15 +19,15 @@ namespace {
 Result trail_v3_send(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string type = ctx.String("type");
-  if (type.empty()) return std::unexpected(CommandError(T("CommandError: You must provide events format.")));
+  if (type.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide events format.")));
   type = Lower(type);
   if (type != "cadf" && type != "kong")
     return std::unexpected(
-        CommandError(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
+        TextFailure(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
   std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(CommandError(T("CommandError: You must provide service events file.")));
+  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service events file.")));
   auto body = ReadWholeFile(path);
-  if (!body) return std::unexpected(ErrorList({Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})}));
+  if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})));
 
   auto resp = SendToService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader());
   if (!resp) return std::unexpected(resp.error());

@@ -13,7 +13,7 @@ std::expected<std::string, Failure> RequireServiceName() {
   std::string name = ServiceName();
   if (name.empty())
     return std::unexpected(
-        CommandError(T("CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]")));
+        TextFailure(T("CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]")));
   return name;
 }
 

@@ -52,7 +52,7 @@ TEST(Answer, ReadErrorsAndOversizedAnswersAreFailures) {
     SCOPED_TRACE(c.name);
     Scripted whole(c.pieces, c.error);
     auto body = ReadBody(whole, 1 << 20);
-    EXPECT_EQ(body ? "" : body.error(), c.want);
+    EXPECT_EQ(body ? "" : body.error().text, c.want);
 
     Scripted pieced(c.pieces, c.error);
     AnswerPieces answer(pieced, 1 << 20);

@@ -15,8 +15,8 @@ Result Record(Context& ctx) {
   g_last = ctx;
   return {};
 }
-Result Fail(Context&) { return std::unexpected(ErrorList({"first", "second"})); }
-Result FailSilently(Context&) { return std::unexpected(PlainError("")); }
+Result Fail(Context&) { return std::unexpected(Failure{.text = "first", .answer = "second"}); }
+Result FailSilently(Context&) { return std::unexpected(TextFailure("")); }
 
 struct Fixture {
   std::ostringstream out, err;

@@ -65,26 +65,29 @@ class DoRequestTest : public testing::Test {
 };
 
 TEST_F(DoRequestTest, AddressThatCannotBeRead) {
+  using enum RequestError::Kind;
   struct Case {
     const char* url;
+    RequestError::Kind kind;
     const char* want;
   };
   static constexpr Case kCases[] = {
       // What an unset OB_ENDPOINT leaves of an address.
-      {"/v3/events", "parse /v3/events: missing protocol scheme"},
-      {"", "parse : missing protocol scheme"},
-      {"https://orbalog example/v3/events", "parse https://orbalog example/v3/events: Bad hostname"},
-      {"https://orbalog.example:99999/v3/events",
+      {"/v3/events", kBadAddress, "parse /v3/events: missing protocol scheme"},
+      {"", kBadAddress, "parse : missing protocol scheme"},
+      {"https://orbalog example/v3/events", kBadAddress, "parse https://orbalog example/v3/events: Bad hostname"},
+      {"https://orbalog.example:99999/v3/events", kBadAddress,
        "parse https://orbalog.example:99999/v3/events: "
        "Port number was not a decimal number between 0 and 65535"},
-      {"ftp://orbalog.example/v3/events",
+      {"ftp://orbalog.example/v3/events", kNotSent,
        "Get ftp://orbalog.example/v3/events: unsupported protocol scheme \"ftp\""},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.url);
     auto response = DoRequest({"GET", c.url, std::nullopt, {}});
     ASSERT_FALSE(response);
-    EXPECT_EQ(response.error(), c.want);
+    EXPECT_EQ(response.error().kind, c.kind);
+    EXPECT_EQ(response.error().text, c.want);
   }
 }
 
@@ -115,8 +118,9 @@ TEST_F(DoRequestTest, HeaderValueWithLineBreakIsRefusedBeforeSending) {
     setenv("OB_SPACE", c.space, 1);
     auto response = DoRequest({"GET", service.Url("/v3/events"), std::nullopt, c.headers});
     ASSERT_FALSE(response);
-    EXPECT_EQ(response.error(), "Get " + service.Url("/v3/events") + ": " + c.want_cause);
-    EXPECT_EQ(response.error().find("secret"), std::string::npos);
+    EXPECT_EQ(response.error().kind, RequestError::Kind::kNotSent);
+    EXPECT_EQ(response.error().text, "Get " + service.Url("/v3/events") + ": " + c.want_cause);
+    EXPECT_EQ(response.error().text.find("secret"), std::string::npos);
     EXPECT_FALSE(service.Contacted());
   }
 }
@@ -135,9 +139,10 @@ TEST_F(DoRequestTest, FailedExchangeNamesMethodAndAddress) {
     auto response = DoRequest({c.method, url, std::string("{}"), {}});
     ASSERT_FALSE(response);
     const std::string prefix = std::string(c.title) + " " + url + ": ";
-    EXPECT_EQ(response.error().substr(0, prefix.size()), prefix);
-    EXPECT_GT(response.error().size(), prefix.size());  // a cause follows
-    EXPECT_EQ(response.error().find("secret"), std::string::npos);
+    EXPECT_EQ(response.error().kind, RequestError::Kind::kExchange);
+    EXPECT_EQ(response.error().text.substr(0, prefix.size()), prefix);
+    EXPECT_GT(response.error().text.size(), prefix.size());  // a cause follows
+    EXPECT_EQ(response.error().text.find("secret"), std::string::npos);
   }
 }
 

@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
 
   auto response = ob::DoRequest(std::move(req));
   if (!response) {
-    std::cerr << response.error() << "\n";
+    std::cerr << response.error().text << "\n";
     return 1;
   }
   std::cout << "status " << (*response)->Status() << "\n";
