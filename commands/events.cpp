@@ -26,9 +26,8 @@ Result events_status(Context& ctx) {
   query.Set("start", ctx.String("start"));
   query.Set("end", ctx.String("end"));
   query.Set("AtAccountLevel", ctx.Bool("at-account-level"));
-  auto resp = SendToService("GET", "/v3/events", query.Dump());
+  auto resp = ExpectStatus(SendToService("GET", "/v3/events", query.Dump()));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
 
   // A year of days can be long: each day becomes its row as it arrives.
   const std::vector<std::string> headers = {"Date", "Count", "Size", "Searchable"};
@@ -68,9 +67,7 @@ Result events_delete(Context& ctx) {
     ctx.out() << "Events deleting cancelled.\n";
     return {};
   }
-  auto resp = SendToService("DELETE", "/v3/events", range.Dump());
-  if (!resp) return std::unexpected(resp.error());
-  auto answer = ReadAnswer(**resp);
+  auto answer = ReadAnswer(SendToService("DELETE", "/v3/events", range.Dump()));
   if (!answer) return std::unexpected(answer.error());
   const std::string& body = *answer;
 
@@ -93,9 +90,8 @@ Result events_option(Context& ctx) {
     query.Set("Retention", ctx.Int64("retention"));
     method = "PUT";
   }
-  auto resp = SendToService(method, "/v3/events/retention", query.Dump());
+  auto resp = ExpectStatus(SendToService(method, "/v3/events/retention", query.Dump()));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
 
   const std::vector<std::string> headers = {T("SpaceId"), T("retention")};
   Table table = NewTable(headers);

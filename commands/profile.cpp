@@ -174,9 +174,8 @@ Result profile_create(Context& ctx) {
 Result profile_delete(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoRegistration());
-  auto resp = SendToService("DELETE", "/v2/access/" + id);
+  auto resp = ExpectStatusShowingBody(SendToService("DELETE", "/v2/access/" + id));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(BodyFailure((*resp)->ReadAll()));
   ctx.out() << T("Deleted successfully") << "\n";
   return {};
 }

@@ -23,9 +23,7 @@ Result service_register(Context& ctx) {
   auto body = ReadWholeFile(path);
   if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})));
 
-  auto resp = SendToService("POST", "/v3/registration", std::move(*body), ServiceHeader());
-  if (!resp) return std::unexpected(resp.error());
-  auto answer = ReadAnswer(**resp);
+  auto answer = ReadAnswer(SendToService("POST", "/v3/registration", std::move(*body), ServiceHeader()));
   if (!answer) return std::unexpected(answer.error());
   ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
   return {};

@@ -23,6 +23,23 @@ std::expected<std::string, Failure> ReadAnswer(Response& resp, long expected) {
   return std::move(*body);
 }
 
+Sent ExpectStatus(Sent sent, long expected) {
+  if (!sent) return sent;
+  if ((*sent)->Status() != expected) return std::unexpected(StatusFailure((*sent)->Status()));
+  return sent;
+}
+
+Sent ExpectStatusShowingBody(Sent sent, long expected) {
+  if (!sent) return sent;
+  if ((*sent)->Status() != expected) return std::unexpected(BodyFailure((*sent)->ReadAll()));
+  return sent;
+}
+
+std::expected<std::string, Failure> ReadAnswer(Sent sent, long expected) {
+  if (!sent) return std::unexpected(std::move(sent.error()));
+  return ReadAnswer(**sent, expected);
+}
+
 bool AnswerPieces::Next(std::string& piece) {
   if (error_) return false;
   auto more = resp_.Read(piece);

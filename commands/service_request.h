@@ -31,6 +31,17 @@ std::string ServiceEndpoint();
 // kMaxAnswerBytes.
 [[nodiscard]] std::expected<std::string, Failure> ReadAnswer(Response& resp, long expected = 200);
 
+using Sent = std::expected<std::unique_ptr<Response>, Failure>;
+// The response of a request that must end in `expected`, for handlers that
+// read it as it arrives: the request failure, or the status failure for
+// another status (the body then is not read).
+[[nodiscard]] Sent ExpectStatus(Sent sent, long expected = 200);
+// ExpectStatus for the resources whose failure shows the service's answer
+// (BodyFailure), as far as it arrived.
+[[nodiscard]] Sent ExpectStatusShowingBody(Sent sent, long expected = 200);
+// ReadAnswer of a request as SendToService returned it.
+[[nodiscard]] std::expected<std::string, Failure> ReadAnswer(Sent sent, long expected = 200);
+
 // The answer as it arrives, for the readers that keep only what they print
 // (jsons::StreamList). A read error or an answer beyond kMaxAnswerBytes ends
 // the pieces; Error then says which.

@@ -29,9 +29,8 @@ Result session_create(Context& ctx) {
   range.Set("start", start);
   range.Set("end", end);
   range.Set("AtAccountLevel", ctx.Bool("at-account-level"));
-  auto resp = SendToService("POST", "/v3/sessions", range.Dump());
+  auto resp = ExpectStatus(SendToService("POST", "/v3/sessions", range.Dump()));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   AnswerPieces pieces(**resp);
   // The headers of this table stay English in every locale.
   Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, "Name", "Value");
@@ -48,17 +47,15 @@ Result session_delete(Context& ctx) {
     ctx.out() << "Session deleting cancelled.\n";
     return {};
   }
-  auto resp = SendToService("DELETE", "/v3/sessions/" + id);
+  auto resp = ExpectStatus(SendToService("DELETE", "/v3/sessions/" + id));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   ctx.out() << "The session with ID " << id << " has been deleted successfully.\n";
   return {};
 }
 
 Result session_list(Context& ctx) {
-  auto resp = SendToService("GET", "/v3/sessions");
+  auto resp = ExpectStatus(SendToService("GET", "/v3/sessions"));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
 
   // Rows are keyed by the translated headers so every cell stays under its
   // header in every locale.
@@ -87,9 +84,8 @@ Result session_list(Context& ctx) {
 Result session_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoSessionId());
-  auto resp = SendToService("GET", "/v3/sessions/" + id);
+  auto resp = ExpectStatus(SendToService("GET", "/v3/sessions/" + id));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   // A session can be large: its members are read as they arrive.
   AnswerPieces pieces(**resp);
   Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, T("Name"), T("Value"));

@@ -16,10 +16,8 @@ namespace {
 
 Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = SendToService("POST", "/v3/tokens", {}, ServiceHeader());
-  if (!resp) return std::unexpected(resp.error());
   // Only 201 means the token was created.
-  auto body = ReadAnswer(**resp, 201);
+  auto body = ReadAnswer(SendToService("POST", "/v3/tokens", {}, ServiceHeader()), 201);
   if (!body) return std::unexpected(body.error());
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
@@ -31,9 +29,8 @@ Result token_create(Context& ctx) {
 
 Result token_list(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = SendToService("GET", "/v3/tokens", {}, ServiceHeader());
+  auto resp = ExpectStatus(SendToService("GET", "/v3/tokens", {}, ServiceHeader()));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   const std::vector<std::string> headers = {T("Id"), T("Value")};
   Table table = NewTable(headers);
   // A record that is not an object, or lacks a member, shows empty cells.
@@ -55,9 +52,8 @@ Result token_delete(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
-  auto resp = SendToService("DELETE", "/v3/tokens/" + id, {}, ServiceHeader());
+  auto resp = ExpectStatus(SendToService("DELETE", "/v3/tokens/" + id, {}, ServiceHeader()));
   if (!resp) return std::unexpected(resp.error());
-  if ((*resp)->Status() != 200) return std::unexpected(StatusFailure((*resp)->Status()));
   ctx.out() << T("Deleted successfully") << "\n";
   return {};
 }

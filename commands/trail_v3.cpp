@@ -29,10 +29,10 @@ Result trail_v3_send(Context& ctx) {
   auto body = ReadWholeFile(path);
   if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})));
 
-  auto resp = SendToService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader());
-  if (!resp) return std::unexpected(resp.error());
   // Both resources answer 201 when the events were taken.
-  if ((*resp)->Status() != 201) return std::unexpected(StatusFailure((*resp)->Status()));
+  auto resp = ExpectStatus(
+      SendToService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader()), 201);
+  if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Success") << "\n";
   return {};
 }
