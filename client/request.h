@@ -49,9 +49,8 @@ class Response {
   [[nodiscard]] virtual std::expected<bool, std::string> Read(std::string& chunk) = 0;
 
   // The whole body; a read error ends it and what was read so far is kept.
-  // Only for callers that show a body as it is (profile list and show, the
-  // body of a failed upload), where a cut body is shown as far as it came;
-  // the rest use ReadBody.
+  // Only for the body of a failure that shows the service's answer as it
+  // is, where a cut body is shown as far as it came; the rest use ReadBody.
   std::string ReadAll();
 
   // The request failure's text for a cause met while reading the body:

@@ -181,10 +181,9 @@ Result profile_delete(Context& ctx) {
 }
 
 Result profile_list(Context& ctx) {
-  auto resp = SendToService("GET", "/v2/access");
-  if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
-  if ((*resp)->Status() != 200) return std::unexpected(BodyFailure(body));
+  // A failure shows the answer as it came; a 200 answer must arrive whole.
+  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService("GET", "/v2/access")));
+  if (!body) return std::unexpected(body.error());
 
   // Rows are keyed by the translated headers so every cell stays under its
   // header in every locale. An entry that is not an object, or a member that
@@ -192,7 +191,7 @@ Result profile_list(Context& ctx) {
   static constexpr const char* kKeys[] = {"id", "name", "request_host", "upstream_url"};
   const std::string headers[] = {T("Id"), T("Name"), T("Request_host"), T("Upstream_url"), T("Created_at")};
   Table table = NewTable({std::begin(headers), std::end(headers)});
-  jsons::List registrations = ParseAnswer(body).GetSlice("data");
+  jsons::List registrations = ParseAnswer(*body).GetSlice("data");
   for (const jsons::Value& r : registrations) {
     TableRow row;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(r, kKeys[i]));
@@ -206,12 +205,10 @@ Result profile_list(Context& ctx) {
 Result profile_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoRegistration());
-  auto resp = SendToService("GET", "/v2/access/" + id);
-  if (!resp) return std::unexpected(resp.error());
-  std::string body = (*resp)->ReadAll();
-  if ((*resp)->Status() != 200) return std::unexpected(BodyFailure(body));
+  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService("GET", "/v2/access/" + id)));
+  if (!body) return std::unexpected(body.error());
 
-  jsons::JsonObj registration = ParseAnswer(body);
+  jsons::JsonObj registration = ParseAnswer(*body);
   std::string created = CreatedAt(jsons::Value(registration));
   // "property" and "value" have no catalogue entry: they read the same in
   // every locale, while the property names are translated.

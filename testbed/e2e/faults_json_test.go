@@ -27,6 +27,10 @@ func TestCutJSONAnswersAreFailures(t *testing.T) {
 			[]string{"option"}, nil},
 		{"token list", "GET", "/v3/tokens", `{"tokens":[{"id":"t-1","value":"v"},{"id":"t-2","value":"w"}]}`,
 			[]string{"token", "list"}, map[string]string{"OB_ADMIN_TOKEN": harness.AdminToken(), "OB_SERVICE_NAME": "svc"}},
+		{"profile list", "GET", "/v2/access", `{"data":[{"id":"p-1","name":"n","request_host":"h","upstream_url":"u","created_at":1500000000000},{"id":"p-2"}]}`,
+			[]string{"profile", "list"}, map[string]string{"OB_API_VERSION": "v2"}},
+		{"profile show", "GET", "/v2/access/p-1", `{"id":"p-1","name":"n","request_host":"h","upstream_url":"u","created_at":1500000000000}`,
+			[]string{"profile", "show", "p-1"}, map[string]string{"OB_API_VERSION": "v2"}},
 	}
 	cuts := []struct {
 		name string
