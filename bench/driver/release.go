@@ -72,26 +72,7 @@ func releaseSessionListFigure(b *bed, o options) error {
 	if !ok {
 		return nil
 	}
-	b.svc.Handle("GET", "/v3/sessions", answerWith(sessionsAnswer(smallSessions)))
-	check := func(s sample) error {
-		if err := exitedWith(s, 0); err != nil {
-			return err
-		}
-		if !strings.Contains(s.stdout, sessionID(smallSessions-1)) {
-			return fmt.Errorf("printed %q", s.stdout)
-		}
-		return nil
-	}
-	env := b.serviceEnv()
-	cs := []contender{
-		{p: b.plugin(o.ours, env, "ob", "session", "list"), check: check},
-		{p: b.plugin(o.ref, env, "ob", "session", "list"), check: check},
-	}
-	res, err := alternate(o.runs, cs)
-	if err != nil {
-		return err
-	}
-	return printComparison(fmt.Sprintf("release session list (%d)", smallSessions), res, releaseSessionTarget)
+	return sessionListBesideReference(b, o, name, releaseSessionTarget)
 }
 
 func releaseDownloadFigure(b *bed, o options) error {

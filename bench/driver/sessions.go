@@ -51,6 +51,12 @@ func answerWith(body []byte) http.HandlerFunc {
 }
 
 func sessionListFigure(b *bed, o options) error {
+	return sessionListBesideReference(b, o, "session list", sessionTarget)
+}
+
+// sessionListBesideReference times `session list` of a few sessions by
+// o.ours against the Go reference plugin, alternating.
+func sessionListBesideReference(b *bed, o options, name string, target float64) error {
 	b.svc.Handle("GET", "/v3/sessions", answerWith(sessionsAnswer(smallSessions)))
 	// Both programs must print the very same table: the reference's output
 	// is what ours is held to, and the reverse.
@@ -78,7 +84,7 @@ func sessionListFigure(b *bed, o options) error {
 	if err != nil {
 		return err
 	}
-	return printComparison(fmt.Sprintf("session list (%d)", smallSessions), res, sessionTarget)
+	return printComparison(fmt.Sprintf("%s (%d)", name, smallSessions), res, target)
 }
 
 // tableCounter takes a table's output without keeping it: it counts the
