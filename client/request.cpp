@@ -71,18 +71,29 @@ std::string AnswerTooLarge(std::size_t limit) {
               {std::to_string(limit >> 20)});
 }
 
-std::expected<std::string, RequestError> ReadBody(Response& resp, std::size_t limit) {
-  std::string all;
-  std::string chunk;
-  while (true) {
-    auto more = resp.Read(chunk);
-    if (!more) return std::unexpected(RequestError{RequestError::Kind::kBody, resp.Failed(more.error())});
-    if (!*more) return all;
-    if (chunk.size() > limit - all.size()) {
-      return std::unexpected(RequestError{RequestError::Kind::kTooLarge, AnswerTooLarge(limit)});
-    }
-    all += chunk;
+bool BodyPieces::Next(std::string& piece) {
+  if (error_) return false;
+  auto more = resp_.Read(piece);
+  if (!more) {
+    error_ = RequestError{RequestError::Kind::kBody, resp_.Failed(more.error())};
+    return false;
   }
+  if (!*more) return false;
+  if (piece.size() > limit_ - read_) {
+    error_ = RequestError{RequestError::Kind::kTooLarge, AnswerTooLarge(limit_)};
+    return false;
+  }
+  read_ += piece.size();
+  return true;
+}
+
+std::expected<std::string, RequestError> ReadBody(Response& resp, std::size_t limit) {
+  BodyPieces pieces(resp, limit);
+  std::string all;
+  std::string piece;
+  while (pieces.Next(piece)) all += piece;
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  return all;
 }
 
 std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {

@@ -72,6 +72,23 @@ inline constexpr std::size_t kMaxAnswerBytes = std::size_t{1} << 30;
 // refused with a translated message.
 [[nodiscard]] std::expected<std::string, RequestError> ReadBody(Response& resp,
                                                                std::size_t limit = kMaxAnswerBytes);
+
+// The body piece by piece, for readers that keep only part of it: a read
+// error or a body beyond `limit` bytes ends the pieces, and Error says which
+// (the same errors as ReadBody).
+class BodyPieces {
+ public:
+  explicit BodyPieces(Response& resp, std::size_t limit = kMaxAnswerBytes) : resp_(resp), limit_(limit) {}
+  [[nodiscard]] bool Next(std::string& piece);
+  // Empty when the whole body was read.
+  const std::optional<RequestError>& Error() const { return error_; }
+
+ private:
+  Response& resp_;
+  std::size_t limit_;
+  std::size_t read_ = 0;
+  std::optional<RequestError> error_;
+};
 // The translated refusal of an answer beyond `limit` bytes.
 std::string AnswerTooLarge(std::size_t limit);
 

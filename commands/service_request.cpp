@@ -41,19 +41,9 @@ std::expected<std::string, Failure> ReadAnswer(Sent sent, long expected) {
 }
 
 bool AnswerPieces::Next(std::string& piece) {
-  if (error_) return false;
-  auto more = resp_.Read(piece);
-  if (!more) {
-    error_ = TextFailure(resp_.Failed(more.error()));
-    return false;
-  }
-  if (!*more) return false;
-  if (piece.size() > limit_ - read_) {
-    error_ = TextFailure(AnswerTooLarge(limit_));
-    return false;
-  }
-  read_ += piece.size();
-  return true;
+  if (pieces_.Next(piece)) return true;
+  if (pieces_.Error() && !error_) error_ = RequestFailure(*pieces_.Error());
+  return false;
 }
 
 jsons::JsonObj ParseAnswer(std::string_view body) { return jsons::NewJsonObj({TrimSpace(body)}); }

@@ -43,19 +43,16 @@ using Sent = std::expected<std::unique_ptr<Response>, Failure>;
 [[nodiscard]] std::expected<std::string, Failure> ReadAnswer(Sent sent, long expected = 200);
 
 // The answer as it arrives, for the readers that keep only what they print
-// (jsons::StreamList). A read error or an answer beyond kMaxAnswerBytes ends
-// the pieces; Error then says which.
+// (jsons::StreamList): BodyPieces whose error is the handler's failure.
 class AnswerPieces {
  public:
-  explicit AnswerPieces(Response& resp, std::size_t limit = kMaxAnswerBytes) : resp_(resp), limit_(limit) {}
+  explicit AnswerPieces(Response& resp, std::size_t limit = kMaxAnswerBytes) : pieces_(resp, limit) {}
   [[nodiscard]] bool Next(std::string& piece);
   // Empty when the whole answer was read.
   const std::optional<Failure>& Error() const { return error_; }
 
  private:
-  Response& resp_;
-  std::size_t limit_;
-  std::size_t read_ = 0;
+  BodyPieces pieces_;
   std::optional<Failure> error_;
 };
 
