@@ -17,28 +17,35 @@ add_library(ZLIB::ZLIB STATIC IMPORTED)
 set_target_properties(ZLIB::ZLIB PROPERTIES
   IMPORTED_LOCATION "${OB_DEPS_PREFIX}/lib/libz.a"
   INTERFACE_INCLUDE_DIRECTORIES "${OB_DEPS_PREFIX}/include")
-set(OB_ZLIB ZLIB::ZLIB)
 
-set(OB_LIBYAML "${OB_DEPS_PREFIX}/lib/libyaml.a")
-set(OB_LIBYAML_INCLUDE "${OB_DEPS_PREFIX}/include")
+# The names cmake/packages.cmake gets from pkg-config.
+add_library(PkgConfig::YAML STATIC IMPORTED)
+set_target_properties(PkgConfig::YAML PROPERTIES
+  IMPORTED_LOCATION "${OB_DEPS_PREFIX}/lib/libyaml.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${OB_DEPS_PREFIX}/include")
 # utf8proc is built into a prefix of its own (OB_UTF8PROC_PREFIX).
 if(NOT OB_UTF8PROC_PREFIX OR NOT EXISTS "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a")
   message(FATAL_ERROR "OB_RELEASE needs OB_UTF8PROC_PREFIX: the folder scripts/release builds utf8proc into")
 endif()
-set(OB_UTF8PROC "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a")
-set(UTF8PROC_INCLUDE_DIRS "${OB_UTF8PROC_PREFIX}/include")
-add_compile_definitions(UTF8PROC_STATIC)
-set(CURL_INCLUDE_DIRS "${OB_DEPS_PREFIX}/include")
+add_library(PkgConfig::UTF8PROC STATIC IMPORTED)
+set_target_properties(PkgConfig::UTF8PROC PROPERTIES
+  IMPORTED_LOCATION "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${OB_UTF8PROC_PREFIX}/include"
+  INTERFACE_COMPILE_DEFINITIONS UTF8PROC_STATIC)
+
 # libcurl is linked, not loaded at the first request: with no shared library
 # to open, linking costs nothing at start-up.
-set(OB_CURL_LIBS "${OB_DEPS_PREFIX}/lib/libcurl.a" "${OB_DEPS_PREFIX}/lib/libssl.a"
-    "${OB_DEPS_PREFIX}/lib/libcrypto.a" ZLIB::ZLIB)
-add_compile_definitions(OB_CURL_LINKED CURL_STATICLIB)
+add_library(ob_curl_headers INTERFACE)
+target_include_directories(ob_curl_headers SYSTEM INTERFACE "${OB_DEPS_PREFIX}/include")
+target_compile_definitions(ob_curl_headers INTERFACE OB_CURL_LINKED CURL_STATICLIB)
+target_link_libraries(ob_curl_headers INTERFACE "${OB_DEPS_PREFIX}/lib/libcurl.a"
+  "${OB_DEPS_PREFIX}/lib/libssl.a" "${OB_DEPS_PREFIX}/lib/libcrypto.a" ZLIB::ZLIB)
 
 # Same bytes from any checkout: no build paths in the binary, no symbols.
-add_compile_options(-ffile-prefix-map=${CMAKE_SOURCE_DIR}/=  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
+target_compile_options(ob_release_options INTERFACE -ffile-prefix-map=${CMAKE_SOURCE_DIR}/=
+  -ffile-prefix-map=${CMAKE_BINARY_DIR}/=)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_SYSTEM_NAME OR CMAKE_SYSTEM_NAME STREQUAL CMAKE_HOST_SYSTEM_NAME)
-  add_link_options(-static -s)
+  target_link_options(ob_release_options INTERFACE -static -s)
 else()
-  add_link_options(-s)
+  target_link_options(ob_release_options INTERFACE -s)
 endif()

@@ -13,7 +13,7 @@
 #include "commands/events_transfer.h"
 #include "commands/service_request.h"
 #include "commands/transfer_output.h"
-#include "commands/transfer_range.h"
+#include "client/content_range.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "commands/profile_doc.h"
+#include "profile/doc.h"
 #include "fuzz/check.h"
 
 namespace ob::fuzz {

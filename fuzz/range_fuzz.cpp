@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "commands/transfer_range.h"
+#include "client/content_range.h"
 #include "fuzz/check.h"
 
 namespace {

@@ -1,5 +1,5 @@
 # Embeds the message catalogues: a small host tool gzips each catalogue at
-# build time and writes the bytes as arrays into a source file of obcore, so
+# build time and writes the bytes as arrays into a source file of ob_i18n, so
 # nothing is read from disk at run time.
 set(OB_CATALOGUES de en_US es fr it ja_JP ko pt_BR zh_Hans zh_Hant)
 set(_ob_catalogue_files "")
@@ -17,4 +17,4 @@ add_custom_command(
   DEPENDS ob_embed_catalogues ${_ob_catalogue_files}
   COMMENT "Embedding the message catalogues"
   VERBATIM)
-target_sources(obcore PRIVATE ${_ob_embedded_source})
+target_sources(ob_i18n PRIVATE ${_ob_embedded_source})

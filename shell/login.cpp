@@ -4,7 +4,7 @@
 
 #include "build_settings.h"
 #include "i18n/i18n.h"
-#include "shell/host.h"
+#include "shell/host/host.h"
 #include "util/format.h"
 
 namespace ob {

@@ -7,7 +7,7 @@
 #include "build_settings.h"
 #include "commands/registry.h"
 #include "i18n/i18n.h"
-#include "shell/host.h"
+#include "shell/host/host.h"
 #include "shell/login.h"
 #include "util/terminal.h"
 #include "util/ascii.h"

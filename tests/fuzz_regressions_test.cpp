@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/profile_doc.h"
-#include "shell/gob.h"
+#include "profile/doc.h"
+#include "shell/host/gob.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/reindent.h"

@@ -1,6 +1,6 @@
 // The gob codec: number forms, the documented example, Go's own bytes,
 // round trips, and malformed input that must fail cleanly.
-#include "shell/gob.h"
+#include "shell/host/gob.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gob_wire.h"
+#include "shell/host/gob_wire.h"
 #include "tests/host_fixtures.h"
 
 namespace ob::gob {

@@ -1,6 +1,6 @@
 // The host link against a loopback server that reads each call and answers
 // with bytes captured from Go's net/rpc, cut short, garbled or withheld.
-#include "shell/host.h"
+#include "shell/host/host.h"
 
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "shell/gob.h"
+#include "shell/host/gob.h"
 #include "tests/host_fixtures.h"
 
 namespace ob::host {

@@ -1,6 +1,6 @@
 // The profile document: reading YAML and JSON, the validation lines, the
 // uuid/url/uri rules and the JSON form written from YAML.
-#include "commands/profile_doc.h"
+#include "profile/doc.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/profile_rules.h"
+#include "profile/rules.h"
 
 namespace ob::profile {
 namespace {

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "commands/transfer_output.h"
-#include "commands/transfer_range.h"
+#include "client/content_range.h"
 
 namespace ob {
 namespace {

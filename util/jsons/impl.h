@@ -9,9 +9,6 @@
 
 namespace ob::jsons::impl {
 
-// A text as the writers put it: in double quotes with their escapes.
-void WriteText(std::string_view s, std::string& out);
-
 std::string Dump(const Value& v);
 std::string DumpIndent(const Value& v);
 std::string Load(JsonObj& into, std::string_view text);

@@ -13,6 +13,7 @@
 
 #include "util/jsons/builder.h"
 #include "util/jsons/impl.h"
+#include "util/jsons/quote.h"
 #include "util/numbers.h"
 #include "util/jsons/repair.h"
 
@@ -211,7 +212,7 @@ class MemberWriter {
   }
   bool string(std::string& s) {
     std::string text;
-    impl::WriteText(s, text);
+    AppendQuoted(s, text);
     return Scalar(std::move(text));
   }
   bool binary(json::binary_t&) { return false; }
@@ -273,7 +274,7 @@ class MemberWriter {
         auto node = f.members.extract(f.members.begin());
         if (!first) text += ',';
         first = false;
-        impl::WriteText(node.key(), text);
+        AppendQuoted(node.key(), text);
         text += ':';
         text += node.mapped();
       }

@@ -6,53 +6,49 @@
 #include <unordered_set>
 
 #include "util/jsons/impl.h"
+#include "util/jsons/quote.h"
 #include "util/jsons/utf8.h"
 #include "util/numbers.h"
 
-namespace ob::jsons::impl {
+namespace ob::jsons {
 
-void WriteText(std::string_view s, std::string& out) {
+std::size_t AppendEscaped(std::string_view s, std::size_t i, std::string& out) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x80) {
-      std::size_t n = Utf8SequenceLength(s, i);
-      if (n == 0) {
-        out += "\\ufffd";
-        ++i;
-      } else if (n == 3 && c == 0xE2 && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-                 (static_cast<unsigned char>(s[i + 2]) & 0xFE) == 0xA8) {
-        // U+2028 and U+2029 end lines in some readers of JSON text.
-        out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-        i += 3;
-      } else {
-        out.append(s.substr(i, n));
-        i += n;
-      }
-      continue;
+  const unsigned char c = static_cast<unsigned char>(s[i]);
+  if (c >= 0x80) {
+    const std::size_t n = Utf8SequenceLength(s, i);
+    if (n == 0) {
+      out += "\\ufffd";
+      return 1;
     }
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        // "<", ">" and "&" are escaped so that the text is safe inside HTML.
-        if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 0xF];
-        } else {
-          out += static_cast<char>(c);
-        }
+    if (n == 3 && c == 0xE2 && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
+      out += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
+    } else {
+      out.append(s.substr(i, n));
     }
-    ++i;
+    return n;
   }
-  out += '"';
+  switch (c) {
+    case '"': out += "\\\""; break;
+    case '\\': out += "\\\\"; break;
+    case '\n': out += "\\n"; break;
+    case '\r': out += "\\r"; break;
+    case '\t': out += "\\t"; break;
+    default:
+      if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+      } else {
+        out += static_cast<char>(c);
+      }
+  }
+  return 1;
 }
+
+}  // namespace ob::jsons
+
+namespace ob::jsons::impl {
 
 namespace {
 
@@ -85,7 +81,7 @@ bool Write(const Value& root, bool indent, std::string& out) {
       if (!std::isfinite(v.AsNumber())) return false;
       out += FormatFloat(v.AsNumber());
     } else if (v.IsString()) {
-      WriteText(v.AsString(), out);
+      AppendQuoted(v.AsString(), out);
     } else if (const List* l = v.ListPtr(); v.IsList()) {
       if (!l || l->empty()) {
         out += "[]";
@@ -127,7 +123,7 @@ bool Write(const Value& root, bool indent, std::string& out) {
     if (f.list) {
       child = &(*f.list)[f.index++];
     } else {
-      WriteText(f.it->first, out);
+      AppendQuoted(f.it->first, out);
       out += indent ? ": " : ":";
       child = &(f.it++)->second;
     }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "commands/profile_tree.h"
+#include "profile/tree.h"
 #include "util/jsons/utf8.h"
 
 namespace ob::profile {

@@ -7,13 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gob.h"
+#include "shell/host/host.h"
 
 namespace ob::host {
 
-using Deadline = std::chrono::steady_clock::time_point;
-
-class Socket final : public gob::Source {
+class Socket final : public Link {
  public:
   // Connects to 127.0.0.1:port. The error text reads like Go's net package,
   // as the host's own plugin library would print it.
@@ -24,11 +22,9 @@ class Socket final : public gob::Source {
   Socket& operator=(Socket&&) = delete;
   ~Socket() override;
 
-  [[nodiscard]] std::expected<void, std::string> SendAll(std::string_view bytes);
+  [[nodiscard]] std::expected<void, std::string> SendAll(std::string_view bytes) override;
   [[nodiscard]] std::expected<std::size_t, std::string> ReadSome(char* buf, std::size_t n) override;
-
-  // Whether a read failed for a reason of the connection (not of the data).
-  bool read_failed() const { return read_failed_; }
+  bool read_failed() const override { return read_failed_; }
 
  private:
   Socket(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}

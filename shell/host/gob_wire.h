@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/gob.h"
+#include "shell/host/gob.h"
 
 namespace ob::gob::wire {
 

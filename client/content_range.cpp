@@ -1,4 +1,4 @@
-#include "commands/transfer_range.h"
+#include "client/content_range.h"
 
 #include <charconv>
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "commands/profile_doc.h"
-#include "commands/profile_fields.h"
+#include "profile/doc.h"
+#include "profile/fields.h"
 #include "util/jsons/utf8.h"
 
 namespace ob::profile {

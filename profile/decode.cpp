@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/profile_tree.h"
+#include "profile/tree.h"
 #include "util/ascii.h"
 
 namespace ob::profile {

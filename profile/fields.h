@@ -6,7 +6,7 @@
 #include <concepts>
 #include <type_traits>
 
-#include "commands/profile_doc.h"
+#include "profile/doc.h"
 
 namespace ob::profile {
 

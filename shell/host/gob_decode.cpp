@@ -4,8 +4,8 @@
 #include <bit>
 #include <cstring>
 
-#include "shell/gob.h"
-#include "shell/gob_wire.h"
+#include "shell/host/gob.h"
+#include "shell/host/gob_wire.h"
 
 namespace ob::gob {
 

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "commands/profile_rules.h"
-#include "commands/profile_tree.h"
+#include "profile/rules.h"
+#include "profile/tree.h"
 
 namespace ob::profile {
 

@@ -6,15 +6,35 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace ob::gob {
-struct Value;
-}
+#include "shell/host/gob.h"
 
 namespace ob::host {
+
+using Deadline = std::chrono::steady_clock::time_point;
+
+// One call's connection to the host: the call is sent on it and the answer
+// read from it.
+class Link : public gob::Source {
+ public:
+  [[nodiscard]] virtual std::expected<void, std::string> SendAll(std::string_view bytes) = 0;
+  // Whether a read failed for a reason of the connection (not of the data).
+  virtual bool read_failed() const = 0;
+};
+
+// Opens the link of one call to the host listening on `port`, with every
+// wait bounded by `deadline`. The error text reads like the host's own.
+using Dialer = std::function<std::expected<std::unique_ptr<Link>, std::string>(std::string_view port,
+                                                                               Deadline deadline)>;
+
+// The plugin's dialer: TCP to 127.0.0.1:<port> (shell/host/socket.cpp).
+[[nodiscard]] std::expected<std::unique_ptr<Link>, std::string> DialHost(std::string_view port,
+                                                                       Deadline deadline);
 
 struct VersionType {
   std::int64_t Major = 0, Minor = 0, Build = 0;
@@ -33,9 +53,11 @@ struct PluginMetadata {
 
 class Connection {
  public:
-  // `timeout` bounds each call from connecting to the last byte of the answer.
-  explicit Connection(std::string port,
-                      std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  // `timeout` bounds each call from connecting to the last byte of the
+  // answer; `dial` opens each call's link (tests and the fuzz targets give
+  // their own).
+  explicit Connection(std::string port, std::chrono::milliseconds timeout = std::chrono::seconds(30),
+                      Dialer dial = DialHost);
 
   // Up to 5 attempts to connect, 200 ms apart. The error reads like the
   // host's own, e.g. "dial tcp 127.0.0.1:<port>: connect: connection refused".
@@ -58,6 +80,7 @@ class Connection {
 
   std::string port_;
   std::chrono::milliseconds timeout_;
+  Dialer dial_;
 };
 
 }  // namespace ob::host

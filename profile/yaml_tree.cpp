@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "commands/profile_tree.h"
+#include "profile/tree.h"
 #include "util/jsons/utf8.h"
 
 namespace ob::profile {

@@ -2,8 +2,8 @@
 // spaces per level, the service's escapes.
 #include <string>
 
-#include "commands/profile_tree.h"
-#include "util/jsons/utf8.h"
+#include "profile/tree.h"
+#include "util/jsons/quote.h"
 
 namespace ob::profile {
 
@@ -116,52 +116,8 @@ class Writer {
     out_.append(static_cast<std::size_t>(level) * 4, ' ');
   }
 
-  // Runs of characters that need no escape are copied whole.
-  void Quote(std::string_view s) {
-    static constexpr char kHex[] = "0123456789abcdef";
-    out_ += '"';
-    std::size_t i = 0;
-    while (i < s.size()) {
-      std::size_t plain = i;
-      while (plain < s.size() && plain - i < kPiece && Plain(static_cast<unsigned char>(s[plain]))) ++plain;
-      out_.append(s.substr(i, plain - i));
-      i = plain;
-      MaybeFlush();  // a long text goes out in pieces too
-      if (i == s.size()) break;
-      unsigned char c = static_cast<unsigned char>(s[i]);
-      std::size_t n = jsons::Utf8SequenceLength(s, i);
-      if (n == 0) {
-        out_ += "\\ufffd";
-        ++i;
-        continue;
-      }
-      if (n == 3 && c == 0xE2 && s[i + 1] == '\x80' && (s[i + 2] == '\xA8' || s[i + 2] == '\xA9')) {
-        out_ += s[i + 2] == '\xA8' ? "\\u2028" : "\\u2029";
-      } else if (c == '"' || c == '\\') {
-        out_ += '\\';
-        out_ += static_cast<char>(c);
-      } else if (c == '\n') {
-        out_ += "\\n";
-      } else if (c == '\r') {
-        out_ += "\\r";
-      } else if (c == '\t') {
-        out_ += "\\t";
-      } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
-        out_ += "\\u00";
-        out_ += kHex[c >> 4];
-        out_ += kHex[c & 0xF];
-      } else {
-        out_.append(s.substr(i, n));
-      }
-      i += n;
-    }
-    out_ += '"';
-  }
-
-  // An ASCII character written as it is.
-  static bool Plain(unsigned char c) {
-    return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
-  }
+  // A long text goes out in pieces too.
+  void Quote(std::string_view s) { jsons::AppendQuoted(s, out_, kPiece, [this] { MaybeFlush(); }); }
 
   const Document& doc_;
   const Sink& sink_;

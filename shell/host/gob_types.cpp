@@ -3,8 +3,8 @@
 #include <array>
 #include <utility>
 
-#include "shell/gob.h"
-#include "shell/gob_wire.h"
+#include "shell/host/gob.h"
+#include "shell/host/gob_wire.h"
 
 namespace ob::gob {
 

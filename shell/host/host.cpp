@@ -1,12 +1,11 @@
 // The host operations as net/rpc calls: each dials, sends the request header
 // and the argument, reads the response header and the reply, and closes.
-#include "shell/host.h"
+#include "shell/host/host.h"
 
 #include <thread>
 #include <utility>
 
-#include "shell/gob.h"
-#include "shell/host_socket.h"
+#include "shell/host/gob.h"
 
 namespace ob::host {
 namespace {
@@ -115,14 +114,14 @@ std::expected<bool, std::string> BoolReply(std::expected<Value, std::string> rep
 
 }  // namespace
 
-Connection::Connection(std::string port, std::chrono::milliseconds timeout)
-    : port_(std::move(port)), timeout_(timeout) {}
+Connection::Connection(std::string port, std::chrono::milliseconds timeout, Dialer dial)
+    : port_(std::move(port)), timeout_(timeout), dial_(std::move(dial)) {}
 
 std::expected<void, std::string> Connection::Ping() {
   std::string error;
   for (int attempt = 0; attempt < 5; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    auto s = Socket::Dial(port_, std::chrono::steady_clock::now() + timeout_);
+    auto s = dial_(port_, std::chrono::steady_clock::now() + timeout_);
     if (s) return {};
     error = std::move(s.error());
   }
@@ -145,15 +144,15 @@ std::expected<Value, std::string> Connection::Call(std::string_view method,
     if (!r) return std::unexpected(name + ": " + r.error());
   }
 
-  auto socket = Socket::Dial(port_, std::chrono::steady_clock::now() + timeout_);
-  if (!socket) return std::unexpected(socket.error());
-  if (auto sent = socket->SendAll(request); !sent) {
+  auto link = dial_(port_, std::chrono::steady_clock::now() + timeout_);
+  if (!link) return std::unexpected(link.error());
+  if (auto sent = (*link)->SendAll(request); !sent) {
     return std::unexpected(name + ": sending the call: " + sent.error());
   }
 
-  gob::Decoder dec(*socket);
+  gob::Decoder dec(**link);
   auto fail = [&](const std::string& error) {
-    if (socket->read_failed()) return name + ": reading the answer: " + error;
+    if ((*link)->read_failed()) return name + ": reading the answer: " + error;
     return name + ": malformed answer from the host: " + error;
   };
   auto header = dec.Decode();

@@ -1,6 +1,6 @@
 // uuid, url and uri checks after RFC 3986: the scheme's characters, percent
 // escapes, the port's digits and the characters allowed in a host.
-#include "commands/profile_rules.h"
+#include "profile/rules.h"
 #include "util/ascii.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 // The host link's TCP connection: non-blocking, every wait bounded by poll()
 // against the call's deadline, so a silent or trickling host cannot hang us.
-#include "shell/host_socket.h"
+#include "shell/host/socket.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -127,6 +127,12 @@ std::expected<std::size_t, std::string> Socket::ReadSome(char* buf, std::size_t 
       return std::unexpected(r.error());
     }
   }
+}
+
+std::expected<std::unique_ptr<Link>, std::string> DialHost(std::string_view port, Deadline deadline) {
+  auto socket = Socket::Dial(port, deadline);
+  if (!socket) return std::unexpected(std::move(socket.error()));
+  return std::make_unique<Socket>(std::move(*socket));
 }
 
 }  // namespace ob::host
