@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "client/request.h"
+#include "util/env.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
                  "[--show NAME]... [--discard]\n";
     return 64;
   }
-  ob::Request req{argv[1], argv[2], std::nullopt, {}};
+  // The identity the plugin takes from the login check comes from the
+  // environment here.
+  ob::Request req{argv[1], argv[2], std::nullopt, {}, ob::Env("OB_TOKEN"), ob::Env("OB_SPACE")};
   std::vector<std::string> shown;
   bool discard = false;
   for (int i = 3; i < argc; ++i) {
