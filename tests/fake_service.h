@@ -173,6 +173,59 @@ inline std::optional<std::string> HeaderOf(const Request& req, std::string_view 
   return std::nullopt;
 }
 
+// One run of a handler in a table: what it is given, the one request it
+// must send (none when `method` is empty) and what it must print and return.
+struct HandlerCase {
+  std::string name;
+  std::string command;  // "session list"
+  std::vector<std::pair<std::string, std::string>> flags;
+  std::string input;  // standard input (a confirmation)
+  std::vector<FakeAnswer> answers;
+  std::string method;
+  std::string url;
+  std::string body = "<none>";  // "<none>" for a request without a body
+  std::string out;
+  std::string failure;  // "" for success
+  Headers headers;      // the handler's own headers, in order
+  std::vector<std::string> args = {};
+};
+
+// A request the fake refuses before any answer, as a refused connection.
+inline FakeAnswer Refused(const std::string& request) {
+  return FakeAnswer{.send_error = RequestError{RequestError::Kind::kExchange, request + ": connection refused"}};
+}
+
+inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<HandlerCase>& cases) {
+  for (const HandlerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Command* cmd = FindCommand(tree, c.command);
+    ASSERT_NE(cmd, nullptr);
+    FakeService service;
+    for (const FakeAnswer& a : c.answers) service.Queue(a);
+    HandlerRun run(*cmd, service, c.input);
+    for (const auto& [name, value] : c.flags) run.Flag(name, value);
+    run.Args(c.args);
+    Result result = run.Run();
+    EXPECT_EQ(FailureText(result), c.failure);
+    if (!result) {
+      EXPECT_EQ(result.error().exit_status, 1);
+    }
+    EXPECT_EQ(run.out(), c.out);
+    if (c.method.empty()) {
+      EXPECT_TRUE(service.requests.empty());
+      continue;
+    }
+    ASSERT_EQ(service.requests.size(), 1u);
+    const Request& req = service.requests.front();
+    EXPECT_EQ(req.method, c.method);
+    EXPECT_EQ(req.url, c.url);
+    EXPECT_EQ(req.body.value_or("<none>"), c.body);
+    EXPECT_EQ(req.headers, c.headers);
+    EXPECT_EQ(req.token, kSession.token);
+    EXPECT_EQ(req.project, kSession.space);
+  }
+}
+
 // The handler tests read the English texts.
 class HandlerTest : public ::testing::Test {
  protected:

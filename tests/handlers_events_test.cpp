@@ -11,55 +11,6 @@ namespace {
 
 using namespace ob::fake;
 
-const RequestError kRefused{RequestError::Kind::kExchange,
-                            "Get https://orbalog.test/v3/events: dial tcp: connection refused"};
-
-struct Case {
-  const char* name;
-  const char* command;
-  std::vector<std::pair<std::string, std::string>> flags;
-  std::string input;  // standard input (the confirmation)
-  std::vector<FakeAnswer> answers;
-  // What went out (no request when `method` is empty).
-  std::string method;
-  std::string url;
-  std::string body;
-  // What came back.
-  std::string out;
-  std::string failure;  // "" for success
-};
-
-void RunCases(const std::vector<Case>& cases) {
-  const std::vector<Command> tree = events_commands();
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const Command* cmd = FindCommand(tree, c.command);
-    ASSERT_NE(cmd, nullptr);
-    FakeService service;
-    for (const FakeAnswer& a : c.answers) service.Queue(a);
-    HandlerRun run(*cmd, service, c.input);
-    for (const auto& [name, value] : c.flags) run.Flag(name, value);
-    Result result = run.Run();
-    EXPECT_EQ(FailureText(result), c.failure);
-    if (!result) {
-      EXPECT_EQ(result.error().exit_status, 1);
-    }
-    EXPECT_EQ(run.out(), c.out);
-    if (c.method.empty()) {
-      EXPECT_TRUE(service.requests.empty());
-      continue;
-    }
-    ASSERT_EQ(service.requests.size(), 1u);
-    const Request& req = service.requests.front();
-    EXPECT_EQ(req.method, c.method);
-    EXPECT_EQ(req.url, c.url);
-    EXPECT_EQ(req.body.value_or("<none>"), c.body);
-    EXPECT_TRUE(req.headers.empty());
-    EXPECT_EQ(req.token, "bearer secret-token");
-    EXPECT_EQ(req.project, "space-guid-1");
-  }
-}
-
 const char* const kDayTable =
     "+------------+-------+------+------------+\n"
     "| Date       | Count | Size | Searchable |\n"
@@ -72,7 +23,7 @@ TEST_F(HandlerTest, EventsStatus) {
       {"start", "2026-12-01"}, {"end", "2026-12-02"}, {"at-account-level", "true"}};
   const std::string query = R"({"AtAccountLevel":true,"end":"2026-12-02","start":"2026-12-01"})";
   const std::string url = "https://orbalog.test/v3/events";
-  RunCases({
+  RunHandlerCases(events_commands(), {
       {"one day, its pieces cut mid-value", "status", range, "",
        {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01","Cou)",
                               R"(nt":12,"Size":3.5,"Searchable":"true"}]})"}}},
@@ -82,8 +33,8 @@ TEST_F(HandlerTest, EventsStatus) {
       {"not JSON", "status", range, "", {Answer("<html>busy</html>")}, "GET", url, query, "No events.\n", ""},
       {"another status", "status", range, "", {Answer("{}", 500)}, "GET", url, query, "",
        "Failed: Internal Server Error"},
-      {"not sent", "status", range, "", {FakeAnswer{.send_error = kRefused}}, "GET", url, query, "",
-       kRefused.text},
+      {"not sent", "status", range, "", {Refused("Get https://orbalog.test/v3/events")}, "GET", url, query, "",
+       "Get https://orbalog.test/v3/events: connection refused"},
       {"answer cut short", "status", range, "",
        {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01"},)"}, .read_error = "unexpected EOF"}},
        "GET", url, query, "", "Get https://orbalog.test/v3/events: unexpected EOF"},
@@ -96,7 +47,7 @@ TEST_F(HandlerTest, EventsDelete) {
   const std::string url = "https://orbalog.test/v3/events";
   const std::string ask =
       "Are you sure to delete Orbalog events from 2026-12-01 to 2026-12-02 in current space? [y/N] ";
-  RunCases({
+  RunHandlerCases(events_commands(), {
       {"confirmed: the answer indented", "delete", range, "y\n", {Answer(R"({"deleted":3})")}, "DELETE", url, body,
        ask + "Deleted successfully\n{\n  \"deleted\": 3\n}\n", ""},
       {"nothing in the range", "delete", range, "yes\n", {Answer("No logs found")}, "DELETE", url, body,
@@ -123,7 +74,7 @@ TEST_F(HandlerTest, EventsOption) {
       "| SpaceId | retention |\n"
       "+---------+-----------+\n"
       "+---------+-----------+\n";
-  RunCases({
+  RunHandlerCases(events_commands(), {
       // Only a typed retention makes it a change.
       {"read", "option", {}, "", {Answer(answer)}, "GET", url, R"({"AtAccountLevel":false})", table, ""},
       {"change", "option", {{"retention", "90"}, {"at-account-level", "true"}}, "", {Answer(answer)}, "PUT", url,
