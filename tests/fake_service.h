@@ -162,8 +162,14 @@ class HandlerRun {
   Handler handler_;
 };
 
+// A failure with no text of its own (the handler printed the reasons).
+inline const std::string kSilentFailure = "<failure without text>";
+
 // The failure's text, or "" for success, so that a table row can say both.
-inline std::string FailureText(const Result& r) { return r ? std::string() : r.error().text; }
+inline std::string FailureText(const Result& r) {
+  if (r) return {};
+  return r.error().text.empty() ? kSilentFailure : r.error().text;
+}
 
 // The request's header `name`, or nullopt when it was not set.
 inline std::optional<std::string> HeaderOf(const Request& req, std::string_view name) {
