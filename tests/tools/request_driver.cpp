@@ -4,7 +4,8 @@
 // Prints "status N", one "Name: value" line per --show, an empty line and
 // the body (with --discard only "bytes N largest M", the body's size and its
 // largest piece). A request failure is printed on standard error with exit
-// status 1; a read error after the headers with exit status 2.
+// status 1; a read error after the headers with exit status 2. The identity
+// headers carry OB_TOKEN and OB_SPACE.
 #include <cstdio>
 #include <iostream>
 #include <string>
