@@ -3,7 +3,6 @@
 #include "client/request.h"
 
 #include <cctype>
-#include <cstdlib>
 
 #include "client/address.h"
 #include "client/curl_api.h"
@@ -12,7 +11,6 @@
 #include "client/transfer.h"
 #include "i18n/i18n.h"
 #include "util/ascii.h"
-#include "util/env.h"
 #include "util/format.h"
 
 namespace ob {
@@ -115,7 +113,7 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
     return fail(Kind::kNotSent, req.url, "unsupported protocol scheme \"" + address->scheme + "\"");
   }
   if (!IsToken(req.method)) return fail(Kind::kNotSent, req.url, "invalid method \"" + req.method + "\"");
-  const Identity identity{Env("OB_TOKEN"), Env("OB_SPACE")};
+  const Identity identity{req.token, req.project};
   if (auto ok = CheckHeaders(req.headers, identity); !ok) return fail(Kind::kNotSent, req.url, ok.error());
 
   const std::string origin = address->origin;

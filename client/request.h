@@ -33,6 +33,8 @@ struct Request {
   std::string url;                   // full address
   std::optional<std::string> body;   // sent also on GET and DELETE
   Headers headers;                   // the handler's own, in order
+  std::string token;                 // sent as "X-Auth-Token"
+  std::string project;               // the space's GUID, sent as "X-Auth-Project-Id"
 };
 
 // A response whose headers have arrived; the body is read as it arrives.
@@ -93,8 +95,8 @@ class BodyPieces {
 std::string AnswerTooLarge(std::size_t limit);
 
 // Sends the request with the handler's own headers first, then "Connection:
-// Close", "Content-Type: application/json", "X-Auth-Token" (OB_TOKEN) and
-// "X-Auth-Project-Id" (OB_SPACE), both read now, and returns once the final
+// Close", "Content-Type: application/json", "X-Auth-Token" (`token`) and
+// "X-Auth-Project-Id" (`project`), and returns once the final
 // response's headers have arrived. Redirects are followed up to 10 times;
 // the two identity headers go only to the original scheme, host and port,
 // and a redirect from https to http is refused. A handler that sets

@@ -5,12 +5,12 @@
 #include <ostream>
 
 #include "commands/cells.h"
+#include "commands/command.h"
 #include "commands/confirm.h"
 #include "commands/events_transfer.h"
 #include "commands/range_flags.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/reindent.h"
@@ -26,7 +26,7 @@ Result events_status(Context& ctx) {
   query.Set("start", ctx.String("start"));
   query.Set("end", ctx.String("end"));
   query.Set("AtAccountLevel", ctx.Bool("at-account-level"));
-  auto resp = ExpectStatus(SendToService("GET", "/v3/events", query.Dump()));
+  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/events", query.Dump()));
   if (!resp) return std::unexpected(resp.error());
 
   // A year of days can be long: each day becomes its row as it arrives.
@@ -67,7 +67,7 @@ Result events_delete(Context& ctx) {
     ctx.out() << "Events deleting cancelled.\n";
     return {};
   }
-  auto answer = ReadAnswer(SendToService("DELETE", "/v3/events", range.Dump()));
+  auto answer = ReadAnswer(SendToService(ctx, "DELETE", "/v3/events", range.Dump()));
   if (!answer) return std::unexpected(answer.error());
   const std::string& body = *answer;
 
@@ -90,7 +90,7 @@ Result events_option(Context& ctx) {
     query.Set("Retention", ctx.Int64("retention"));
     method = "PUT";
   }
-  auto resp = ExpectStatus(SendToService(method, "/v3/events/retention", query.Dump()));
+  auto resp = ExpectStatus(SendToService(ctx, method, "/v3/events/retention", query.Dump()));
   if (!resp) return std::unexpected(resp.error());
 
   const std::vector<std::string> headers = {T("SpaceId"), T("retention")};

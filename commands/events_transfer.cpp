@@ -25,9 +25,10 @@ namespace {
 
 // The request with the headers both commands send, in their order: "SIZE" and
 // "OUTPUT" only for a file, "SESSIONID" always. `first` goes before them.
-Request TransferRequest(std::string_view path, const std::string& output, const OutputTarget& target,
-                        const std::string& session, Headers first = {}) {
-  Request req{"GET", Fill(path, {ServiceEndpoint()}), std::nullopt, std::move(first)};
+Request TransferRequest(const Context& ctx, std::string_view path, const std::string& output,
+                        const OutputTarget& target, const std::string& session, Headers first = {}) {
+  Request req{"GET", Fill(path, {ctx.session.endpoint}), std::nullopt, std::move(first), ctx.session.token,
+              ctx.session.space};
   if (!target.to_stdout) {
     req.headers.emplace_back("SIZE", std::to_string(target.size));
     req.headers.emplace_back("OUTPUT", output);
@@ -191,7 +192,7 @@ Result events_stream(Context& ctx) {
   // With our own "Accept-Encoding" the request layer hands the body over
   // still compressed, which is what --gzip asks for.
   if (gzip) first.emplace_back("Accept-Encoding", "gzip");
-  auto resp = DoRequest(TransferRequest("%s/v3/events/stream", output, target, session, std::move(first)));
+  auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/stream", output, target, session, std::move(first)));
   if (!resp) return std::unexpected(RequestFailure(resp.error()));
 
   if ((*resp)->Status() != 200) {
@@ -211,7 +212,7 @@ Result events_download(Context& ctx) {
   if (session.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify session ID.")));
 
   const OutputTarget target = LookUpOutput(output);
-  auto resp = DoRequest(TransferRequest("%s/v3/events/download", output, target, session));
+  auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/download", output, target, session));
   if (!resp) {
     // An address that cannot be read is returned as it is; a failed exchange
     // is written first, like the other failures of this command.

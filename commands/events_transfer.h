@@ -2,7 +2,7 @@
 // them with the other event commands.
 #pragma once
 
-#include "shell/command.h"
+#include "commands/command.h"
 
 namespace ob {
 Result events_stream(Context& ctx);

@@ -16,7 +16,7 @@ Result SendFileUnchanged(Context& ctx, const FileUpload& upload) {
   // The reason a file cannot be read is not shown, only its path.
   auto data = ReadWholeFile(path);
   if (!data) return std::unexpected(TextFailure(Fill(T(upload.unreadable), {EscapeControls(path)})));
-  auto resp = ExpectStatusShowingBody(SendToService("POST", std::string(upload.resource), std::move(*data)));
+  auto resp = ExpectStatusShowingBody(SendToService(ctx, "POST", std::string(upload.resource), std::move(*data)));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Success") << "\n";
   return {};

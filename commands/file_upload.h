@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/command.h"
+#include "commands/command.h"
 
 namespace ob {
 

@@ -14,13 +14,13 @@
 #include <string>
 
 #include "commands/cells.h"
+#include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/file_upload.h"
 #include "profile/doc.h"
 #include "profile/tree.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 #include "util/ascii.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
@@ -174,7 +174,7 @@ Result profile_create(Context& ctx) {
 Result profile_delete(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoRegistration());
-  auto resp = ExpectStatusShowingBody(SendToService("DELETE", "/v2/access/" + id));
+  auto resp = ExpectStatusShowingBody(SendToService(ctx, "DELETE", "/v2/access/" + id));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Deleted successfully") << "\n";
   return {};
@@ -182,7 +182,7 @@ Result profile_delete(Context& ctx) {
 
 Result profile_list(Context& ctx) {
   // A failure shows the answer as it came; a 200 answer must arrive whole.
-  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService("GET", "/v2/access")));
+  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access")));
   if (!body) return std::unexpected(body.error());
 
   // Rows are keyed by the translated headers so every cell stays under its
@@ -205,7 +205,7 @@ Result profile_list(Context& ctx) {
 Result profile_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoRegistration());
-  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService("GET", "/v2/access/" + id)));
+  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id)));
   if (!body) return std::unexpected(body.error());
 
   jsons::JsonObj registration = ParseAnswer(*body);

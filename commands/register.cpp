@@ -4,11 +4,11 @@
 #include <ostream>
 
 #include "client/escape.h"
+#include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 #include "util/format.h"
 #include "util/reindent.h"
 
@@ -23,7 +23,7 @@ Result service_register(Context& ctx) {
   auto body = ReadWholeFile(path);
   if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})));
 
-  auto answer = ReadAnswer(SendToService("POST", "/v3/registration", std::move(*body), ServiceHeader()));
+  auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader()));
   if (!answer) return std::unexpected(answer.error());
   ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
   return {};

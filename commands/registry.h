@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "shell/command.h"
+#include "commands/command.h"
 
 namespace ob {
 

@@ -2,16 +2,15 @@
 #include "commands/service_request.h"
 
 #include "util/ascii.h"
-#include "util/env.h"
 
 namespace ob {
 
-std::string ServiceEndpoint() { return Env("OB_ENDPOINT"); }
-
-std::expected<std::unique_ptr<Response>, Failure> SendToService(std::string method, std::string path,
-                                                                std::optional<std::string> body, Headers headers) {
-  Request req{std::move(method), ServiceEndpoint() + path, std::move(body), std::move(headers)};
-  auto resp = DoRequest(std::move(req));
+std::expected<std::unique_ptr<Response>, Failure> SendToService(const Context& ctx, std::string method,
+                                                                std::string path, std::optional<std::string> body,
+                                                                Headers headers) {
+  Request req{std::move(method), ctx.session.endpoint + path, std::move(body), std::move(headers),
+              ctx.session.token, ctx.session.space};
+  auto resp = ctx.send(std::move(req));
   if (!resp) return std::unexpected(RequestFailure(resp.error()));
   return std::move(*resp);
 }

@@ -1,5 +1,5 @@
-// What the handlers share for talking to the service: the service endpoint,
-// sending one request to it and reading a JSON answer.
+// What the handlers share for talking to the service: sending one request
+// to the session's service endpoint and reading a JSON answer.
 #pragma once
 
 #include <expected>
@@ -8,19 +8,19 @@
 #include <string>
 #include <string_view>
 
-#include "client/failure.h"
 #include "client/request.h"
+#include "commands/command.h"
+#include "commands/failure.h"
 #include "util/jsons/jsons.h"
 
 namespace ob {
 
-// OB_ENDPOINT, as the login check set it.
-std::string ServiceEndpoint();
-
-// Sends `method` to OB_ENDPOINT + `path` (an identifier in it stays as typed)
-// with the handler's own headers. A request that cannot be made or sent is a
-// one-element error list.
-[[nodiscard]] std::expected<std::unique_ptr<Response>, Failure> SendToService(std::string method,
+// Sends `method` to the session's endpoint + `path` (an identifier in it
+// stays as typed) with the handler's own headers and the session's identity,
+// through the context's send function. A request that cannot be made or sent
+// is the request failure.
+[[nodiscard]] std::expected<std::unique_ptr<Response>, Failure> SendToService(const Context& ctx,
+                                                                             std::string method,
                                                                              std::string path,
                                                                              std::optional<std::string> body = {},
                                                                              Headers headers = {});

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "commands/cells.h"
+#include "commands/command.h"
 #include "commands/confirm.h"
 #include "commands/member_table.h"
 #include "commands/range_flags.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/table.h"
@@ -29,7 +29,7 @@ Result session_create(Context& ctx) {
   range.Set("start", start);
   range.Set("end", end);
   range.Set("AtAccountLevel", ctx.Bool("at-account-level"));
-  auto resp = ExpectStatus(SendToService("POST", "/v3/sessions", range.Dump()));
+  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/sessions", range.Dump()));
   if (!resp) return std::unexpected(resp.error());
   AnswerPieces pieces(**resp);
   // The headers of this table stay English in every locale.
@@ -47,14 +47,14 @@ Result session_delete(Context& ctx) {
     ctx.out() << "Session deleting cancelled.\n";
     return {};
   }
-  auto resp = ExpectStatus(SendToService("DELETE", "/v3/sessions/" + id));
+  auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/sessions/" + id));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << "The session with ID " << id << " has been deleted successfully.\n";
   return {};
 }
 
 Result session_list(Context& ctx) {
-  auto resp = ExpectStatus(SendToService("GET", "/v3/sessions"));
+  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/sessions"));
   if (!resp) return std::unexpected(resp.error());
 
   // Rows are keyed by the translated headers so every cell stays under its
@@ -84,7 +84,7 @@ Result session_list(Context& ctx) {
 Result session_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoSessionId());
-  auto resp = ExpectStatus(SendToService("GET", "/v3/sessions/" + id));
+  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/sessions/" + id));
   if (!resp) return std::unexpected(resp.error());
   // A session can be large: its members are read as they arrive.
   AnswerPieces pieces(**resp);

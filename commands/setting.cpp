@@ -1,9 +1,9 @@
 // The setting group (version 2); its create command sends a provider's
 // settings file to the service unchanged.
 
+#include "commands/command.h"
 #include "commands/file_upload.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 
 namespace ob {
 

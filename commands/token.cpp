@@ -2,10 +2,10 @@
 // service named by OB_SERVICE_NAME.
 #include <ostream>
 
+#include "commands/command.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/table.h"
@@ -17,7 +17,7 @@ namespace {
 Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   // Only 201 means the token was created.
-  auto body = ReadAnswer(SendToService("POST", "/v3/tokens", {}, ServiceHeader()), 201);
+  auto body = ReadAnswer(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
   if (!body) return std::unexpected(body.error());
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
@@ -29,7 +29,7 @@ Result token_create(Context& ctx) {
 
 Result token_list(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = ExpectStatus(SendToService("GET", "/v3/tokens", {}, ServiceHeader()));
+  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader()));
   if (!resp) return std::unexpected(resp.error());
   const std::vector<std::string> headers = {T("Id"), T("Value")};
   Table table = NewTable(headers);
@@ -52,7 +52,7 @@ Result token_delete(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
-  auto resp = ExpectStatus(SendToService("DELETE", "/v3/tokens/" + id, {}, ServiceHeader()));
+  auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader()));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Deleted successfully") << "\n";
   return {};

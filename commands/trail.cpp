@@ -1,9 +1,9 @@
 // The trail group (version 2); its send command sends a file of log events
 // to the service unchanged.
 
+#include "commands/command.h"
 #include "commands/file_upload.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 
 namespace ob {
 

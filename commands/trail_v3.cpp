@@ -4,11 +4,11 @@
 #include <ostream>
 
 #include "client/escape.h"
+#include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
-#include "shell/command.h"
 #include "util/ascii.h"
 #include "util/format.h"
 
@@ -31,7 +31,7 @@ Result trail_v3_send(Context& ctx) {
 
   // Both resources answer 201 when the events were taken.
   auto resp = ExpectStatus(
-      SendToService("POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader()), 201);
+      SendToService(ctx, "POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader()), 201);
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Success") << "\n";
   return {};

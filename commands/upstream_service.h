@@ -5,8 +5,8 @@
 #include <expected>
 #include <string>
 
-#include "client/failure.h"
 #include "client/request.h"
+#include "commands/failure.h"
 
 namespace ob {
 

@@ -7,15 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/command.h"
+#include "commands/command.h"
 
 namespace ob {
-
-// The names of a flag's "long, s" name list.
-std::vector<std::string> FlagNames(std::string_view name_list);
-
-// Fills `ctx.flags` with every flag's default (keyed by its first name).
-void FillDefaults(const std::vector<Flag>& flags, Context& ctx);
 
 // Parses `words`: flags as long as they come, then everything from the
 // first word that is not a flag (or after "--") is positional. Values go to

@@ -18,11 +18,13 @@ std::string_view ResolveServiceEndpoint(std::string_view api_endpoint) {
   return build::kDefaultServiceEndpoint;
 }
 
-std::expected<void, std::string> checkLogin(host::Connection& conn) {
+std::expected<Session, std::string> checkLogin(host::Connection& conn) {
   auto api = conn.ApiEndpoint();
   if (!api) return std::unexpected(T("Cannot continue. Is your API endpoint set?"));
-  // Replaces whatever the user may have set: only the table's value reaches a handler.
-  setenv("OB_ENDPOINT", std::string(ResolveServiceEndpoint(*api)).c_str(), 1);
+  Session session;
+  // Replaces whatever the user may have set: only the table's value is used.
+  session.endpoint = ResolveServiceEndpoint(*api);
+  setenv("OB_ENDPOINT", session.endpoint.c_str(), 1);
 
   // A host operation that fails counts as "not logged in" or "not targeted".
   auto logged_in = conn.IsLoggedIn();
@@ -31,13 +33,16 @@ std::expected<void, std::string> checkLogin(host::Connection& conn) {
   if (!org || org->empty()) return std::unexpected(T("No org targeted, use 'cf target -o ORG'"));
   auto space = conn.GetCurrentSpaceGuid();
   if (!space || space->empty()) return std::unexpected(T("No space targeted, use 'cf target -s SPACE'"));
+  session.space = *space;
+  session.org = *org;
   setenv("OB_SPACE", space->c_str(), 1);
   setenv("OB_ORG", org->c_str(), 1);
 
   auto token = conn.AccessToken();
   if (!token) return std::unexpected(Fill(T("Err: %v"), {token.error()}));
+  session.token = *token;
   setenv("OB_TOKEN", token->c_str(), 1);
-  return {};
+  return session;
 }
 
 }  // namespace ob

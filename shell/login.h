@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "commands/command.h"
+
 namespace ob {
 
 namespace host {
@@ -17,8 +19,10 @@ class Connection;
 std::string_view ResolveServiceEndpoint(std::string_view api_endpoint);
 
 // Asks the host for the API endpoint, login state, org, space and token and
-// sets OB_ENDPOINT, OB_SPACE, OB_ORG and OB_TOKEN. The error is the
-// (translated) message the user sees.
-[[nodiscard]] std::expected<void, std::string> checkLogin(host::Connection& conn);
+// returns them as the session handlers work in. It also sets OB_ENDPOINT,
+// OB_SPACE, OB_ORG and OB_TOKEN, which programs started from the plugin's
+// environment may still read. The error is the (translated) message the
+// user sees.
+[[nodiscard]] std::expected<Session, std::string> checkLogin(host::Connection& conn);
 
 }  // namespace ob

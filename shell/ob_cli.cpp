@@ -9,8 +9,8 @@
 #include "i18n/i18n.h"
 #include "shell/host/host.h"
 #include "shell/login.h"
-#include "util/terminal.h"
 #include "util/ascii.h"
+#include "util/terminal.h"
 
 namespace ob {
 
@@ -83,10 +83,12 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
     *app.io.out << T("Thanks for using Corvane-Orbalog plugin!") << "\n";
     return 0;
   }
-  if (auto ok = checkLogin(*conn_); !ok) {
-    *app.io.out << ok.error() << "\n";
+  auto session = checkLogin(*conn_);
+  if (!session) {
+    *app.io.out << session.error() << "\n";
     return 1;
   }
+  app.session = std::move(*session);
   app.help_reruns = true;
   return Parse(app, args_);
 }

@@ -49,7 +49,7 @@ int RunWords(App& app, const std::vector<std::string>& words);
 // A command that is not a group: flags, then help or the handler.
 int RunLeaf(App& app, const std::string& help_name, const Command& cmd, const std::vector<std::string>& words,
             const std::vector<Command>* siblings) {
-  Context ctx{.io = app.io};
+  Context ctx{.io = app.io, .session = app.session};
   FillDefaults(cmd.flags, ctx);
   std::vector<Flag> flags = WithHelp(cmd.flags);
   if (auto parsed = ParseFlags(flags, ReorderCommandWords(words), ctx); !parsed) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/command.h"
+#include "commands/command.h"
 #include "shell/help.h"
 
 namespace ob {
@@ -15,6 +15,7 @@ struct App {
   AppInfo info;
   std::vector<Command> commands;  // the chosen set; the help command is added by Parse
   Streams io;
+  Session session;  // handed to every handler
   // When true, the top-level help command re-runs the parser on
   // "ob W --help R..." (Run sets it; the metadata rendering does not need it).
   bool help_reruns = false;

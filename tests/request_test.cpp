@@ -55,12 +55,6 @@ class DoRequestTest : public testing::Test {
                              "HTTP_PROXY", "http_proxy"}) {
       unsetenv(name);
     }
-    setenv("OB_TOKEN", "bearer secret-token", 1);
-    setenv("OB_SPACE", "space-guid-1", 1);
-  }
-  void TearDown() override {
-    unsetenv("OB_TOKEN");
-    unsetenv("OB_SPACE");
   }
 };
 
@@ -72,7 +66,7 @@ TEST_F(DoRequestTest, AddressThatCannotBeRead) {
     const char* want;
   };
   static constexpr Case kCases[] = {
-      // What an unset OB_ENDPOINT leaves of an address.
+      // What an empty service endpoint leaves of an address.
       {"/v3/events", kBadAddress, "parse /v3/events: missing protocol scheme"},
       {"", kBadAddress, "parse : missing protocol scheme"},
       {"https://orbalog example/v3/events", kBadAddress, "parse https://orbalog example/v3/events: Bad hostname"},
@@ -114,9 +108,7 @@ TEST_F(DoRequestTest, HeaderValueWithLineBreakIsRefusedBeforeSending) {
   LocalPort service(/*listen=*/true);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    setenv("OB_TOKEN", c.token, 1);
-    setenv("OB_SPACE", c.space, 1);
-    auto response = DoRequest({"GET", service.Url("/v3/events"), std::nullopt, c.headers});
+    auto response = DoRequest({"GET", service.Url("/v3/events"), std::nullopt, c.headers, c.token, c.space});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, RequestError::Kind::kNotSent);
     EXPECT_EQ(response.error().text, "Get " + service.Url("/v3/events") + ": " + c.want_cause);
@@ -136,7 +128,7 @@ TEST_F(DoRequestTest, FailedExchangeNamesMethodAndAddress) {
   const std::string url = refusing.Url("/v3/sessions/abc");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.method);
-    auto response = DoRequest({c.method, url, std::string("{}"), {}});
+    auto response = DoRequest({c.method, url, std::string("{}"), {}, "bearer secret-token", "space-guid-1"});
     ASSERT_FALSE(response);
     const std::string prefix = std::string(c.title) + " " + url + ": ";
     EXPECT_EQ(response.error().kind, RequestError::Kind::kExchange);

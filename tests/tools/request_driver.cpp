@@ -4,7 +4,8 @@
 // Prints "status N", one "Name: value" line per --show, an empty line and
 // the body (with --discard only "bytes N largest M", the body's size and its
 // largest piece). A request failure is printed on standard error with exit
-// status 1; a read error after the headers with exit status 2.
+// status 1; a read error after the headers with exit status 2. The identity
+// headers carry OB_TOKEN and OB_SPACE.
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "client/request.h"
+#include "util/env.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -19,7 +21,9 @@ int main(int argc, char** argv) {
                  "[--show NAME]... [--discard]\n";
     return 64;
   }
-  ob::Request req{argv[1], argv[2], std::nullopt, {}};
+  // The identity the plugin takes from the login check comes from the
+  // environment here.
+  ob::Request req{argv[1], argv[2], std::nullopt, {}, ob::Env("OB_TOKEN"), ob::Env("OB_SPACE")};
   std::vector<std::string> shown;
   bool discard = false;
   for (int i = 3; i < argc; ++i) {

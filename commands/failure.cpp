@@ -1,4 +1,4 @@
-#include "client/failure.h"
+#include "commands/failure.h"
 
 #include "client/reason.h"
 #include "client/request.h"

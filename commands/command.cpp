@@ -1,5 +1,6 @@
-// Reading flag values and positional arguments from a parse context.
-#include "shell/command.h"
+// Flag records' names and defaults, and reading flag values and positional
+// arguments from a parse context.
+#include "commands/command.h"
 
 namespace ob {
 
@@ -32,14 +33,33 @@ bool Context::IsSet(std::string_view name) const {
 
 std::string Context::Arg(std::size_t i) const { return i < args.size() ? args[i] : std::string(); }
 
-}  // namespace ob
+std::vector<std::string> FlagNames(std::string_view list) {
+  std::vector<std::string> names;
+  while (!list.empty()) {
+    std::size_t comma = list.find(',');
+    std::string_view part = list.substr(0, comma);
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    if (!part.empty()) names.emplace_back(part);
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return names;
+}
 
-#include "shell/flags.h"
+void FillDefaults(const std::vector<Flag>& flags, Context& ctx) {
+  for (const Flag& f : flags) {
+    auto names = FlagNames(f.name);
+    if (names.empty()) continue;
+    FlagValue v{.kind = f.kind, .text = f.text_default, .number = f.int_default};
+    ctx.flags.insert_or_assign(names.front(), std::move(v));
+  }
+}
 
-namespace ob {
 Context DefaultContext(const Command& cmd, Streams io) {
   Context ctx{.io = io};
   FillDefaults(cmd.flags, ctx);
   return ctx;
 }
+
 }  // namespace ob

@@ -3,13 +3,17 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
+#include <functional>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "client/failure.h"
+#include "client/request.h"
+#include "commands/failure.h"
 
 namespace ob {
 
@@ -46,6 +50,18 @@ struct Streams {
   bool err_is_terminal = false;
 };
 
+// Who the user is and where their requests go, as the login check found it
+// before any handler runs.
+struct Session {
+  std::string endpoint;  // the service endpoint for the host's API endpoint
+  std::string org;       // the targeted org's GUID
+  std::string space;     // the targeted space's GUID
+  std::string token;     // the host's access token, sent as "X-Auth-Token"
+};
+
+// How a handler's requests are sent: DoRequest in the plugin, a fake in tests.
+using SendFunction = std::function<std::expected<std::unique_ptr<Response>, RequestError>(Request)>;
+
 struct FlagValue {
   FlagKind kind = FlagKind::Text;
   std::string text;
@@ -55,11 +71,13 @@ struct FlagValue {
 };
 
 // What the parser hands a handler: flag values by long name (defaults filled
-// in) and the positional arguments.
+// in), the positional arguments, the session and the way to send requests.
 struct Context {
   std::map<std::string, FlagValue, std::less<>> flags;
   std::vector<std::string> args;
   Streams io;
+  Session session;
+  SendFunction send = DoRequest;
 
   std::string String(std::string_view name) const;
   bool Bool(std::string_view name) const;
@@ -72,8 +90,15 @@ struct Context {
   std::istream& in() const { return *io.in; }
 };
 
-// Builds a context for `cmd` holding its flag defaults; the parser then
-// overwrites what the user typed. Tests use it to call handlers directly.
+// The names of a flag's "long, s" name list.
+std::vector<std::string> FlagNames(std::string_view name_list);
+
+// Fills `ctx.flags` with every flag's default (keyed by its first name).
+void FillDefaults(const std::vector<Flag>& flags, Context& ctx);
+
+// Builds a context for `cmd` holding its flag defaults (no session, requests
+// sent by DoRequest); the parser then overwrites what the user typed and
+// adds the session. Tests use it to call handlers directly.
 Context DefaultContext(const Command& cmd, Streams io);
 
 }  // namespace ob

@@ -1,0 +1,243 @@
+// A stand-in for the service in handler tests: handlers send through a
+// function that records each request and answers from a queue, so that
+// every branch of a handler runs in-process, without a network.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "client/request.h"
+#include "commands/command.h"
+#include "i18n/i18n.h"
+
+namespace ob::fake {
+
+// One answer of the fake service: a status, headers and a body handed over
+// in `pieces`; `read_error` (when set) comes after the pieces, as a
+// connection that breaks mid-body. With `send_error` set the request fails
+// before any answer.
+struct FakeAnswer {
+  long status = 200;
+  Headers headers;
+  std::vector<std::string> pieces;
+  std::optional<std::string> read_error;
+  std::optional<RequestError> send_error;
+};
+
+// A 200 answer whose body arrives in one piece.
+inline FakeAnswer Answer(std::string body, long status = 200, Headers headers = {}) {
+  return FakeAnswer{.status = status, .headers = std::move(headers), .pieces = {std::move(body)}};
+}
+
+class FakeResponse : public Response {
+ public:
+  explicit FakeResponse(FakeAnswer answer) : answer_(std::move(answer)) {}
+  long Status() const override { return answer_.status; }
+  std::string Header(std::string_view name) const override {
+    for (const auto& [key, value] : answer_.headers) {
+      if (key.size() == name.size() &&
+          std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+          })) {
+        return value;
+      }
+    }
+    return {};
+  }
+  std::expected<bool, std::string> Read(std::string& chunk) override {
+    if (next_ < answer_.pieces.size()) {
+      chunk = answer_.pieces[next_++];
+      return true;
+    }
+    if (answer_.read_error) return std::unexpected(*answer_.read_error);
+    return false;
+  }
+
+ private:
+  FakeAnswer answer_;
+  std::size_t next_ = 0;
+};
+
+// Records the requests it is given and answers them in order; a request
+// beyond the queued answers fails the test.
+class FakeService {
+ public:
+  void Queue(FakeAnswer answer) { answers_.push_back(std::move(answer)); }
+
+  SendFunction Send() {
+    return [this](Request req) -> std::expected<std::unique_ptr<Response>, RequestError> {
+      requests.push_back(req);
+      if (answers_.empty()) {
+        ADD_FAILURE() << "unexpected request " << req.method << " " << req.url;
+        return std::unexpected(RequestError{RequestError::Kind::kNotSent, "no answer queued"});
+      }
+      FakeAnswer answer = std::move(answers_.front());
+      answers_.pop_front();
+      if (answer.send_error) return std::unexpected(*answer.send_error);
+      auto resp = std::make_unique<FakeResponse>(std::move(answer));
+      std::string title = req.method.empty() ? "GET" : req.method;
+      for (std::size_t i = 1; i < title.size(); ++i) title[i] = static_cast<char>(std::tolower(title[i]));
+      resp->SetRequestName(title + " " + req.url);
+      return resp;
+    };
+  }
+
+  std::vector<Request> requests;
+
+ private:
+  std::deque<FakeAnswer> answers_;
+};
+
+inline const Session kSession{.endpoint = "https://orbalog.test",
+                              .org = "org-guid-1",
+                              .space = "space-guid-1",
+                              .token = "bearer secret-token"};
+
+// The command a path of words names in a registration function's tree
+// ("session list"); fails the test when there is none.
+inline const Command* FindCommand(const std::vector<Command>& tree, std::string_view path) {
+  const std::vector<Command>* level = &tree;
+  const Command* found = nullptr;
+  while (!path.empty()) {
+    std::size_t space = path.find(' ');
+    std::string_view word = path.substr(0, space);
+    path = space == std::string_view::npos ? std::string_view() : path.substr(space + 1);
+    found = nullptr;
+    for (const Command& c : *level) {
+      if (c.name == word) found = &c;
+    }
+    if (!found) {
+      ADD_FAILURE() << "no command " << word;
+      return nullptr;
+    }
+    level = &found->subcommands;
+  }
+  return found;
+}
+
+// One run of a handler: its context as the parser would build it, what it
+// wrote and what it returned.
+class HandlerRun {
+ public:
+  HandlerRun(const Command& cmd, FakeService& service, std::string input = {})
+      : in_(std::move(input)), ctx_(DefaultContext(cmd, Streams{&out_, &err_, &in_})), handler_(cmd.handler) {
+    ctx_.session = kSession;
+    ctx_.send = service.Send();
+  }
+
+  // A flag as the user would type it ("true"/"false" for a switch).
+  HandlerRun& Flag(const std::string& name, const std::string& value) {
+    FlagValue& slot = ctx_.flags[name];
+    slot.typed = true;
+    if (slot.kind == FlagKind::Bool) slot.on = value == "true";
+    else if (slot.kind == FlagKind::Int64) slot.number = std::stoll(value);
+    else slot.text = value;
+    return *this;
+  }
+  HandlerRun& Args(std::vector<std::string> args) {
+    ctx_.args = std::move(args);
+    return *this;
+  }
+
+  Result Run() { return handler_(ctx_); }
+
+  std::string out() const { return out_.str(); }
+  std::string err() const { return err_.str(); }
+  Context& context() { return ctx_; }
+
+ private:
+  std::ostringstream out_;
+  std::ostringstream err_;
+  std::istringstream in_;
+  Context ctx_;
+  Handler handler_;
+};
+
+// A failure with no text of its own (the handler printed the reasons).
+inline const std::string kSilentFailure = "<failure without text>";
+
+// The failure's text, or "" for success, so that a table row can say both.
+inline std::string FailureText(const Result& r) {
+  if (r) return {};
+  return r.error().text.empty() ? kSilentFailure : r.error().text;
+}
+
+// The request's header `name`, or nullopt when it was not set.
+inline std::optional<std::string> HeaderOf(const Request& req, std::string_view name) {
+  for (const auto& [key, value] : req.headers) {
+    if (key == name) return value;
+  }
+  return std::nullopt;
+}
+
+// One run of a handler in a table: what it is given, the one request it
+// must send (none when `method` is empty) and what it must print and return.
+struct HandlerCase {
+  std::string name;
+  std::string command;  // "session list"
+  std::vector<std::pair<std::string, std::string>> flags;
+  std::string input;  // standard input (a confirmation)
+  std::vector<FakeAnswer> answers;
+  std::string method;
+  std::string url;
+  std::string body = "<none>";  // "<none>" for a request without a body
+  std::string out;
+  std::string failure;  // "" for success
+  Headers headers;      // the handler's own headers, in order
+  std::vector<std::string> args = {};
+};
+
+// A request the fake refuses before any answer, as a refused connection.
+inline FakeAnswer Refused(const std::string& request) {
+  return FakeAnswer{.send_error = RequestError{RequestError::Kind::kExchange, request + ": connection refused"}};
+}
+
+inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<HandlerCase>& cases) {
+  for (const HandlerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Command* cmd = FindCommand(tree, c.command);
+    ASSERT_NE(cmd, nullptr);
+    FakeService service;
+    for (const FakeAnswer& a : c.answers) service.Queue(a);
+    HandlerRun run(*cmd, service, c.input);
+    for (const auto& [name, value] : c.flags) run.Flag(name, value);
+    run.Args(c.args);
+    Result result = run.Run();
+    EXPECT_EQ(FailureText(result), c.failure);
+    if (!result) {
+      EXPECT_EQ(result.error().exit_status, 1);
+    }
+    EXPECT_EQ(run.out(), c.out);
+    if (c.method.empty()) {
+      EXPECT_TRUE(service.requests.empty());
+      continue;
+    }
+    ASSERT_EQ(service.requests.size(), 1u);
+    const Request& req = service.requests.front();
+    EXPECT_EQ(req.method, c.method);
+    EXPECT_EQ(req.url, c.url);
+    EXPECT_EQ(req.body.value_or("<none>"), c.body);
+    EXPECT_EQ(req.headers, c.headers);
+    EXPECT_EQ(req.token, kSession.token);
+    EXPECT_EQ(req.project, kSession.space);
+  }
+}
+
+// The handler tests read the English texts.
+class HandlerTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { i18n::Bind("en_US"); }
+};
+
+}  // namespace ob::fake
