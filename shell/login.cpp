@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "i18n/i18n.h"
+#include "platform/env.h"
 #include "shell/host/host.h"
 #include "util/format.h"
 
@@ -22,7 +23,7 @@ std::expected<void, std::string> checkLogin(host::Connection& conn) {
   auto api = conn.ApiEndpoint();
   if (!api) return std::unexpected(T("Cannot continue. Is your API endpoint set?"));
   // Replaces whatever the user may have set: only the table's value reaches a handler.
-  setenv("OB_ENDPOINT", std::string(ResolveServiceEndpoint(*api)).c_str(), 1);
+  platform::SetEnv("OB_ENDPOINT", std::string(ResolveServiceEndpoint(*api)).c_str());
 
   // A host operation that fails counts as "not logged in" or "not targeted".
   auto logged_in = conn.IsLoggedIn();
@@ -31,12 +32,12 @@ std::expected<void, std::string> checkLogin(host::Connection& conn) {
   if (!org || org->empty()) return std::unexpected(T("No org targeted, use 'cf target -o ORG'"));
   auto space = conn.GetCurrentSpaceGuid();
   if (!space || space->empty()) return std::unexpected(T("No space targeted, use 'cf target -s SPACE'"));
-  setenv("OB_SPACE", space->c_str(), 1);
-  setenv("OB_ORG", org->c_str(), 1);
+  platform::SetEnv("OB_SPACE", space->c_str());
+  platform::SetEnv("OB_ORG", org->c_str());
 
   auto token = conn.AccessToken();
   if (!token) return std::unexpected(Fill(T("Err: %v"), {token.error()}));
-  setenv("OB_TOKEN", token->c_str(), 1);
+  platform::SetEnv("OB_TOKEN", token->c_str());
   return {};
 }
 
