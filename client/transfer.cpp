@@ -2,15 +2,13 @@
 // can be pulled by the caller instead of pushed into memory.
 #include "client/transfer.h"
 
+#include "platform/socket.h"
 #include "platform/trust.h"
 #include "util/ascii.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace ob {
 namespace {
@@ -139,6 +137,7 @@ std::expected<void, std::string> Transfer::Start() {
   const char* no_path = nullptr;
   set(CURLOPT_CAPATH, trust.dirs.empty() ? no_path : trust.dirs.c_str());
   set(CURLOPT_CAINFO, trust.file.empty() ? no_path : trust.file.c_str());
+  if (trust.system_store) set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
   set(CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
   set(CURLOPT_OPENSOCKETFUNCTION, &Transfer::OnOpenSocket);
   set(CURLOPT_OPENSOCKETDATA, static_cast<void*>(this));
@@ -234,16 +233,14 @@ bool Transfer::TunnelUnanswered() const {
 
 bool Transfer::SocketConnected() const {
   for (curl_socket_t socket : sockets_) {
-    sockaddr_storage peer{};
-    socklen_t size = sizeof(peer);
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) == 0) return true;
+    if (platform::HasPeer(socket)) return true;
   }
   return false;
 }
 
 curl_socket_t Transfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* address) {
   auto* t = static_cast<Transfer*>(self);
-  curl_socket_t socket = ::socket(address->family, address->socktype, address->protocol);
+  curl_socket_t socket = platform::OpenSocket(address->family, address->socktype, address->protocol);
   if (socket != CURL_SOCKET_BAD) t->sockets_.push_back(socket);
   return socket;
 }
@@ -251,7 +248,7 @@ curl_socket_t Transfer::OnOpenSocket(void* self, curlsocktype, curl_sockaddr* ad
 int Transfer::OnCloseSocket(void* self, curl_socket_t socket) {
   auto* t = static_cast<Transfer*>(self);
   std::erase(t->sockets_, socket);
-  return ::close(socket);
+  return platform::CloseSocket(socket);
 }
 
 int Transfer::OnReady(void* self, char*, char*, int, int) {

@@ -49,3 +49,11 @@ if(CMAKE_SYSTEM_NAME STREQUAL "Linux" OR NOT CMAKE_SYSTEM_NAME OR CMAKE_SYSTEM_N
 else()
   target_link_options(ob_release_options INTERFACE -s)
 endif()
+
+# Windows: what OpenSSL and curl take from the system (Winsock, the
+# certificate store, the random source), and libyaml's header declares its
+# functions for a static library only when told.
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  target_link_libraries(ob_curl_headers INTERFACE ws2_32 crypt32 bcrypt advapi32 user32)
+  set_property(TARGET PkgConfig::YAML APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS YAML_DECLARE_STATIC)
+endif()

@@ -7,10 +7,12 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/files.h"
+
 namespace ob {
 
 std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::OpenFile(path, O_RDONLY);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {

@@ -17,6 +17,7 @@
 #include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/file_upload.h"
+#include "platform/files.h"
 #include "profile/doc.h"
 #include "profile/tree.h"
 #include "commands/service_request.h"
@@ -50,7 +51,7 @@ std::string CreatedAt(const jsons::Value& registration) {
 // overwritten; an existing file keeps its permissions. The JSON form is
 // written in pieces as it is made.
 [[nodiscard]] std::expected<void, std::string> WriteJsonFile(const std::string& path, const profile::Document& doc) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  int fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
   auto written = profile::WriteJson(doc, [&](std::string_view piece) { return WriteAll(fd, piece, path); });
   if (!written) {
@@ -95,7 +96,7 @@ class LineReport {
 // file that is not empty is read as every other input file is, and the
 // error texts are the same.
 [[nodiscard]] std::expected<std::string, std::string> ReadProfileFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = platform::OpenFile(path, O_RDONLY);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {

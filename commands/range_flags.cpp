@@ -4,15 +4,16 @@
 #include <ctime>
 
 #include "i18n/i18n.h"
+#include "platform/clock.h"
 
 namespace ob {
 
 namespace {
 std::string LocalDateOf(std::time_t t) {
-  std::tm tm{};
-  localtime_r(&t, &tm);
+  platform::LocalTime local;
+  (void)platform::ToLocalTime(t, local);
   char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local.tm);
   return buf;
 }
 }  // namespace

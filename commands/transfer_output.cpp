@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "commands/file_io.h"
+#include "platform/files.h"
 
 namespace ob {
 namespace {
@@ -77,11 +78,11 @@ OutputTarget LookUpOutput(const std::string& path) {
 
 std::expected<std::unique_ptr<Sink>, std::string> OpenOutputFile(const std::string& path,
                                                                  bool exists) {
-  int flags = O_WRONLY | O_APPEND | O_CLOEXEC;
+  int flags = O_WRONLY | O_APPEND;
   if (!exists) flags |= O_CREAT;
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, 0666);
+    fd = platform::OpenFile(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(SystemError("open", path, errno));
   return std::make_unique<FileSink>(fd, path);

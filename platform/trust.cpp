@@ -7,7 +7,7 @@
 namespace ob::platform {
 namespace {
 
-bool Exists(const std::string& path) {
+[[maybe_unused]] bool Exists(const std::string& path) {
   std::error_code ec;
   return std::filesystem::exists(path, ec);
 }
@@ -19,10 +19,12 @@ const char* NonEmpty(const char* value) { return value != nullptr && *value != '
 Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert_dir) {
   const std::string r(root);
   Trust t;
-#if defined(__APPLE__)
+#if defined(_WIN32)
+  t.system_store = true;
+#elif defined(__APPLE__)
   // macOS keeps the system's roots in one bundle.
   if (Exists(r + "/etc/ssl/cert.pem")) t.file = "/etc/ssl/cert.pem";
-#elif !defined(_WIN32)
+#else
   if (Exists(r + "/etc/ssl/certs")) t.dirs = "/etc/ssl/certs";
   // Debian, Ubuntu and Alpine keep a hashed directory next to this bundle;
   // systems without it get their bundle file, the first that exists.

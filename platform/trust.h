@@ -11,6 +11,7 @@ namespace ob::platform {
 struct Trust {
   std::string dirs;  // hashed certificate directories, ':'-separated; empty: none
   std::string file;  // a bundle of certificates; empty: none
+  bool system_store = false;  // Windows: the system's certificate store as well
 };
 
 // The system's roots plus SSL_CERT_DIR (more directories) and SSL_CERT_FILE

@@ -1,7 +1,5 @@
 // The compact document's storage, the check that every value fits its record
 // member, and the two readers that tie a parser to that check.
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/memory.h"
 #include "profile/tree.h"
 #include "util/ascii.h"
 
@@ -84,7 +83,7 @@ void AdviseHugePages(void* p, std::size_t n) {
   constexpr std::uintptr_t kHuge = 2 << 20;
   const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
   const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
-  if (end > begin) (void)::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+  if (end > begin) platform::PreferHugePages(reinterpret_cast<void*>(begin), end - begin);
 }
 
 void Document::FreeBlock::operator()(Node* p) const {

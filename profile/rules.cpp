@@ -1,9 +1,8 @@
 // uuid, url and uri checks after RFC 3986: the scheme's characters, percent
 // escapes, the port's digits and the characters allowed in a host.
 #include "profile/rules.h"
+#include "platform/socket.h"
 #include "util/ascii.h"
-
-#include <arpa/inet.h>
 
 #include <cstring>
 #include <string>
@@ -58,8 +57,7 @@ bool IsIpLiteral(std::string_view lit) {
   }
   std::size_t zone = lit.find("%25");
   std::string addr(lit.substr(0, zone));
-  unsigned char buf[16];
-  if (inet_pton(AF_INET6, addr.c_str(), buf) != 1) return false;
+  if (!platform::IsIpv6Address(addr.c_str())) return false;
   if (zone == std::string_view::npos) return true;
   std::string_view name = lit.substr(zone + 3);
   if (name.empty()) return false;

@@ -4,6 +4,7 @@
 
 #include "build_settings.h"
 #include "i18n/i18n.h"
+#include "platform/env.h"
 #include "shell/host/host.h"
 #include "util/format.h"
 
@@ -24,7 +25,7 @@ std::expected<Session, std::string> checkLogin(host::Connection& conn) {
   Session session;
   // Replaces whatever the user may have set: only the table's value is used.
   session.endpoint = ResolveServiceEndpoint(*api);
-  setenv("OB_ENDPOINT", session.endpoint.c_str(), 1);
+  platform::SetEnv("OB_ENDPOINT", session.endpoint.c_str());
 
   // A host operation that fails counts as "not logged in" or "not targeted".
   auto logged_in = conn.IsLoggedIn();
@@ -35,13 +36,13 @@ std::expected<Session, std::string> checkLogin(host::Connection& conn) {
   if (!space || space->empty()) return std::unexpected(T("No space targeted, use 'cf target -s SPACE'"));
   session.space = *space;
   session.org = *org;
-  setenv("OB_SPACE", space->c_str(), 1);
-  setenv("OB_ORG", org->c_str(), 1);
+  platform::SetEnv("OB_SPACE", space->c_str());
+  platform::SetEnv("OB_ORG", org->c_str());
 
   auto token = conn.AccessToken();
   if (!token) return std::unexpected(Fill(T("Err: %v"), {token.error()}));
   session.token = *token;
-  setenv("OB_TOKEN", token->c_str(), 1);
+  platform::SetEnv("OB_TOKEN", token->c_str());
   return session;
 }
 

@@ -7,6 +7,7 @@
 #include "build_settings.h"
 #include "commands/registry.h"
 #include "i18n/i18n.h"
+#include "platform/env.h"
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "util/ascii.h"
@@ -28,7 +29,7 @@ void AssembleTree(App& app) {
   }
   const char* version = std::getenv("OB_API_VERSION");
   if (!version || !*version) {
-    setenv("OB_API_VERSION", "v3", 1);
+    platform::SetEnv("OB_API_VERSION", "v3");
     version = "v3";
   }
   std::string_view v(version);

@@ -1,27 +1,21 @@
-// Terminal queries through ioctl and isatty, and the signal handler that ends
-// the display's line.
+// Terminal queries and the signal handler that ends the display's line
+// (platform/terminal).
 #include "util/terminal.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <array>
 #include <csignal>
+
+#include "platform/terminal.h"
 
 namespace ob {
 namespace {
 
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
-
 volatile std::sig_atomic_t line_open = 0;
-std::array<struct sigaction, kEndingSignals.size()> previous{};
 
 // Only async-signal-safe calls: write, then the default action of the
-// signal, which the kernel takes once this handler returns.
+// signal, which the system takes once this handler returns.
 extern "C" void EndLineAndDie(int sig) {
   if (line_open != 0) {
-    ssize_t written = write(STDERR_FILENO, "\n", 1);
-    (void)written;
+    platform::WriteStderrRaw("\n", 1);
     line_open = 0;
   }
   std::signal(sig, SIG_DFL);
@@ -30,30 +24,15 @@ extern "C" void EndLineAndDie(int sig) {
 
 }  // namespace
 
-bool StderrIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+bool StderrIsTerminal() { return platform::IsTerminal(2); }
 
-int StderrColumns() {
-  struct winsize ws {};
-  if (ioctl(STDERR_FILENO, TIOCGWINSZ, &ws) != 0) return 0;
-  return ws.ws_col;
-}
+int StderrColumns() { return platform::StderrColumns(); }
 
-InterruptLineEnd::InterruptLineEnd() {
-  struct sigaction action {};
-  action.sa_handler = EndLineAndDie;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) {
-    sigaction(kEndingSignals[i], nullptr, &previous[i]);
-    // A process started with a signal ignored (nohup, a background job of a
-    // shell without job control) keeps ignoring it.
-    if (previous[i].sa_handler == SIG_IGN) continue;
-    sigaction(kEndingSignals[i], &action, nullptr);
-  }
-}
+InterruptLineEnd::InterruptLineEnd() { platform::CatchEndingSignals(EndLineAndDie); }
 
 InterruptLineEnd::~InterruptLineEnd() {
   line_open = 0;
-  for (std::size_t i = 0; i < kEndingSignals.size(); ++i) sigaction(kEndingSignals[i], &previous[i], nullptr);
+  platform::RestoreEndingSignals();
 }
 
 void InterruptLineEnd::SetLineOpen(bool open) { line_open = open ? 1 : 0; }

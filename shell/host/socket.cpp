@@ -1,14 +1,22 @@
 // The host link's TCP connection: non-blocking, every wait bounded by poll()
 // against the call's deadline, so a silent or trickling host cannot hang us.
+// Winsock differs from POSIX sockets only in names and error codes, which
+// the first block maps.
 #include "shell/host/socket.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -16,15 +24,99 @@
 namespace ob::host {
 namespace {
 
+#ifdef _WIN32
+
+using PollEntry = WSAPOLLFD;
+using SendSize = int;
+constexpr int kInterrupted = WSAEINTR;
+constexpr int kWouldBlock = WSAEWOULDBLOCK;
+constexpr int kInProgress = WSAEWOULDBLOCK;  // what a non-blocking connect answers
+constexpr int kSendFlags = 0;
+int LastError() { return ::WSAGetLastError(); }
+int PollOne(PollEntry* p, int millis) { return ::WSAPoll(p, 1, millis); }
+int CloseHandle(platform::SocketHandle fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
+
+std::string SystemText(int e) {
+  char buf[256];
+  const DWORD n = ::FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                   static_cast<DWORD>(e), MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US), buf,
+                                   sizeof buf, nullptr);
+  std::string text(buf, n);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
+  if (text.empty()) text = "winsock error " + std::to_string(e);
+  return text;
+}
+
+// A non-blocking stream socket that programs the plugin starts do not inherit.
+std::expected<platform::SocketHandle, int> NewSocket() {
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) return std::unexpected(WSASYSNOTREADY);
+  const SOCKET fd = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
+  if (fd == INVALID_SOCKET) return std::unexpected(LastError());
+  u_long on = 1;
+  if (::ioctlsocket(fd, FIONBIO, &on) != 0) {
+    const int e = LastError();
+    ::closesocket(fd);
+    return std::unexpected(e);
+  }
+  return static_cast<platform::SocketHandle>(fd);
+}
+
+int PendingError(platform::SocketHandle fd) {
+  int err = 0;
+  int len = sizeof err;
+  if (::getsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&err), &len) != 0)
+    err = LastError();
+  return err;
+}
+
+#else
+
+using PollEntry = pollfd;
+using SendSize = std::size_t;
+constexpr int kInterrupted = EINTR;
+constexpr int kWouldBlock = EWOULDBLOCK;
+constexpr int kInProgress = EINPROGRESS;
+// MSG_NOSIGNAL: a host that has gone away is an error, not a SIGPIPE.
+constexpr int kSendFlags = MSG_NOSIGNAL;
+int LastError() { return errno; }
+int PollOne(PollEntry* p, int millis) { return ::poll(p, 1, millis); }
+int CloseHandle(platform::SocketHandle fd) { return ::close(fd); }
+
 // strerror_r returns the text (glibc) or a status with the text in the
 // buffer (musl, macOS).
 [[maybe_unused]] const char* StrerrorText(const char* text, const char*) { return text; }
 [[maybe_unused]] const char* StrerrorText(int rc, const char* buf) { return rc == 0 ? buf : "unknown error"; }
 
+std::string SystemText(int e) {
+  char buf[128];
+  return StrerrorText(strerror_r(e, buf, sizeof buf), buf);
+}
+
+std::expected<platform::SocketHandle, int> NewSocket() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return std::unexpected(errno);
+  return fd;
+}
+
+int PendingError(platform::SocketHandle fd) {
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
+  return err;
+}
+
+#endif
+
+// EAGAIN and EWOULDBLOCK may differ.
+bool WouldBlock(int e) { return e == kWouldBlock || e == EAGAIN; }
+
 // Go prints system errors in lower case ("connection refused").
 std::string ErrnoText(int e) {
-  char buf[128];
-  std::string text = StrerrorText(strerror_r(e, buf, sizeof buf), buf);
+  std::string text = SystemText(e);
   if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
     text[0] = static_cast<char>(text[0] - 'A' + 'a');
   return text;
@@ -38,13 +130,15 @@ int MillisLeft(Deadline deadline) {
 }
 
 // Waits for `events` on `fd`; false when the deadline passed first.
-std::expected<bool, int> PollUntil(int fd, short events, Deadline deadline) {
+std::expected<bool, int> PollUntil(platform::SocketHandle fd, short events, Deadline deadline) {
   for (;;) {
-    pollfd p{fd, events, 0};
-    const int n = poll(&p, 1, MillisLeft(deadline));
+    PollEntry p{};
+    p.fd = fd;
+    p.events = events;
+    const int n = PollOne(&p, MillisLeft(deadline));
     if (n > 0) return true;
     if (n == 0) return false;
-    if (errno != EINTR) return std::unexpected(errno);
+    if (const int e = LastError(); e != kInterrupted) return std::unexpected(e);
   }
 }
 
@@ -59,36 +153,33 @@ std::expected<Socket, std::string> Socket::Dial(std::string_view port, Deadline 
   }
   const std::string prefix = "dial tcp " + address + ": ";
 
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(prefix + "socket: " + ErrnoText(errno));
-  Socket s(fd, deadline);
+  auto fd = NewSocket();
+  if (!fd) return std::unexpected(prefix + "socket: " + ErrnoText(fd.error()));
+  Socket s(*fd, deadline);
 
   sockaddr_in sa{};
   sa.sin_family = AF_INET;
   sa.sin_port = htons(static_cast<std::uint16_t>(value));
   sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-    if (errno != EINPROGRESS && errno != EINTR) {
-      return std::unexpected(prefix + "connect: " + ErrnoText(errno));
+  if (connect(*fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+    if (const int e = LastError(); e != kInProgress && e != kInterrupted) {
+      return std::unexpected(prefix + "connect: " + ErrnoText(e));
     }
-    auto ready = PollUntil(fd, POLLOUT, deadline);
+    auto ready = PollUntil(*fd, POLLOUT, deadline);
     if (!ready) return std::unexpected(prefix + "connect: " + ErrnoText(ready.error()));
     if (!*ready) return std::unexpected(prefix + "i/o timeout");
-    int err = 0;
-    socklen_t len = sizeof err;
-    if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0) err = errno;
-    if (err != 0) return std::unexpected(prefix + "connect: " + ErrnoText(err));
+    if (const int err = PendingError(*fd); err != 0) return std::unexpected(prefix + "connect: " + ErrnoText(err));
   }
   return s;
 }
 
 Socket::Socket(Socket&& other) noexcept
     : fd_(other.fd_), deadline_(other.deadline_), read_failed_(other.read_failed_) {
-  other.fd_ = -1;
+  other.fd_ = kClosed;
 }
 
 Socket::~Socket() {
-  if (fd_ >= 0) close(fd_);
+  if (fd_ != kClosed) CloseHandle(fd_);
 }
 
 std::expected<void, std::string> Socket::Wait(short events) {
@@ -100,27 +191,30 @@ std::expected<void, std::string> Socket::Wait(short events) {
 
 std::expected<void, std::string> Socket::SendAll(std::string_view bytes) {
   while (!bytes.empty()) {
-    // MSG_NOSIGNAL: a host that has gone away is an error, not a SIGPIPE.
-    const ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const std::size_t chunk = std::min<std::size_t>(bytes.size(), 1 << 30);
+    const auto n = send(fd_, bytes.data(), static_cast<SendSize>(chunk), kSendFlags);
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
     }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) return std::unexpected(ErrnoText(errno));
+    const int e = LastError();
+    if (e == kInterrupted) continue;
+    if (!WouldBlock(e)) return std::unexpected(ErrnoText(e));
     if (auto r = Wait(POLLOUT); !r) return r;
   }
   return {};
 }
 
 std::expected<std::size_t, std::string> Socket::ReadSome(char* buf, std::size_t n) {
+  const std::size_t chunk = std::min<std::size_t>(n, 1 << 30);
   for (;;) {
-    const ssize_t got = recv(fd_, buf, n, 0);
+    const auto got = recv(fd_, buf, static_cast<SendSize>(chunk), 0);
     if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    const int e = LastError();
+    if (e == kInterrupted) continue;
+    if (!WouldBlock(e)) {
       read_failed_ = true;
-      return std::unexpected(ErrnoText(errno));
+      return std::unexpected(ErrnoText(e));
     }
     if (auto r = Wait(POLLIN); !r) {
       read_failed_ = true;

@@ -1,5 +1,5 @@
 // A TCP connection to the host's loopback port with a deadline on every wait,
-// readable as a gob byte source. Plain POSIX sockets: no threads.
+// readable as a gob byte source. Plain sockets (Winsock on Windows): no threads.
 #pragma once
 
 #include <chrono>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/socket.h"
 #include "shell/host/host.h"
 
 namespace ob::host {
@@ -27,11 +28,13 @@ class Socket final : public Link {
   bool read_failed() const override { return read_failed_; }
 
  private:
-  Socket(int fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
+  static constexpr platform::SocketHandle kClosed = static_cast<platform::SocketHandle>(-1);
+
+  Socket(platform::SocketHandle fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
   // Waits until the socket is ready for `events` or the deadline passes.
   [[nodiscard]] std::expected<void, std::string> Wait(short events);
 
-  int fd_ = -1;
+  platform::SocketHandle fd_ = kClosed;
   Deadline deadline_;
   bool read_failed_ = false;
 };

@@ -226,6 +226,16 @@ func TestProxyTrustAndUnreachableService(t *testing.T) {
 	}
 }
 
+// The plugin itself, not only the client library, refuses a service whose
+// certificate no trusted root signed: here without the test CA.
+func TestUntrustedServiceCertificate(t *testing.T) {
+	bed := harness.New(t)
+	bed.Service.Reply("GET", "/v3/sessions", 200, `{"SessionStatus":[]}`)
+	res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Unset: []string{"SSL_CERT_FILE"}})
+	harness.CheckResult(t, res, "",
+		"Get "+svcURL+"/v3/sessions: SSL certificate problem: unable to get local issuer certificate\n", 1)
+}
+
 func redirectTo(status int, location string) http.HandlerFunc {
 	return func(w http.ResponseWriter, r *http.Request) {
 		w.Header().Set("Location", location)

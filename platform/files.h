@@ -1,0 +1,19 @@
+// Opening files and the process's standard streams, the same way on every
+// system: descriptors are never inherited by programs the plugin starts, and
+// on Windows every file and stream is binary (no "\r\n" translation).
+#pragma once
+
+#include <string>
+
+namespace ob::platform {
+
+// open(2) with `flags` from <fcntl.h> (O_RDONLY, O_WRONLY | O_CREAT | ...),
+// close-on-exec, and binary on Windows, where only the owner's read and
+// write bits of `mode` have a meaning. -1 with errno set when it fails.
+[[nodiscard]] int OpenFile(const std::string& path, int flags, int mode = 0);
+
+// Called first thing in main: on Windows switches stdin, stdout and stderr
+// to binary; nothing elsewhere.
+void PrepareStandardStreams();
+
+}  // namespace ob::platform

@@ -1,0 +1,25 @@
+// The sockets libcurl connects through (its open and close callbacks), and
+// reading an IPv6 address text, for which Windows needs Winsock.
+#pragma once
+
+#include <cstdint>
+
+namespace ob::platform {
+
+#ifdef _WIN32
+using SocketHandle = std::uintptr_t;  // Winsock's SOCKET
+#else
+using SocketHandle = int;
+#endif
+
+// socket(2); the system's invalid handle when it fails.
+[[nodiscard]] SocketHandle OpenSocket(int family, int type, int protocol);
+// 0, or the system's failure value.
+int CloseSocket(SocketHandle socket);
+// Whether the socket is connected to a peer.
+[[nodiscard]] bool HasPeer(SocketHandle socket);
+
+// Whether `text` is an IPv6 address in the textual form of RFC 4291 (no zone).
+[[nodiscard]] bool IsIpv6Address(const char* text);
+
+}  // namespace ob::platform
