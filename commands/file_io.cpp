@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace ob {
 
@@ -20,7 +21,12 @@ std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
     return std::unexpected("read " + path + ": " + std::strerror(EISDIR));
   }
   std::string data;
-  if (st.st_size > 0) data.reserve(static_cast<std::size_t>(st.st_size));
+  if (st.st_size > 0) {
+    // A large profile is read into memory backed by huge pages where the
+    // system has them: a 100 MB file would otherwise take 25,000 page faults.
+    data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+    platform::PreferHugePages(data.data(), data.capacity());
+  }
   char buf[65536];
   while (true) {
     ssize_t n = ::read(fd, buf, sizeof buf);

@@ -90,38 +90,6 @@ class LineReport {
   std::size_t count_ = 0;
 };
 
-// The file's bytes, held in memory backed by huge pages where the system has
-// them: a page fault costs as much as reading a few kilobytes of profile,
-// and a 100 MB profile would take 25,000 of them. Anything but a regular
-// file that is not empty is read as every other input file is, and the
-// error texts are the same.
-[[nodiscard]] std::expected<std::string, std::string> ReadProfileFile(const std::string& path) {
-  int fd = platform::OpenFile(path, O_RDONLY);
-  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) {
-    ::close(fd);
-    return ReadWholeFile(path);
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(st.st_size) + 1);
-  profile::AdviseHugePages(data.data(), data.capacity());
-  char buf[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int e = errno;
-      ::close(fd);
-      return std::unexpected("read " + path + ": " + std::strerror(e));
-    }
-    data.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return data;
-}
-
 Result profile_validate(Context& ctx) {
   std::string path = ctx.String("file");
   if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service profile file.")));
@@ -134,7 +102,7 @@ Result profile_validate(Context& ctx) {
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
-  auto text = ReadProfileFile(path);
+  auto text = ReadWholeFile(path);
   if (!text) return std::unexpected(TextFailure(text.error()));
 
   // A file of any other kind (".yml" included) is not read: the profile

@@ -47,7 +47,7 @@ std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
   if (size_ % kBlock == 0) {
     void* block = ::operator new(kBlock * sizeof(Node), std::align_val_t{kBlock * sizeof(Node)});
     blocks_.emplace_back(static_cast<Node*>(block));
-    AdviseHugePages(block, kBlock * sizeof(Node));
+    platform::PreferHugePages(block, kBlock * sizeof(Node));
   }
   const std::uint32_t head_line = line > 0 && line < (1 << 28) ? static_cast<std::uint32_t>(line) : 0;
   at(size_) = Node{static_cast<std::uint32_t>(k) | head_line << 3, value};
@@ -77,15 +77,6 @@ std::uint32_t Document::add_text(Kind k, int line, std::string&& text) {
   return add(k, line, offset);
 }
 
-// Large stores are backed by huge pages where the system allows: a fault on
-// a 4 KiB page costs as much as reading a few kilobytes of profile.
-void AdviseHugePages(void* p, std::size_t n) {
-  constexpr std::uintptr_t kHuge = 2 << 20;
-  const auto begin = (reinterpret_cast<std::uintptr_t>(p) + kHuge - 1) & ~(kHuge - 1);
-  const auto end = (reinterpret_cast<std::uintptr_t>(p) + n) & ~(kHuge - 1);
-  if (end > begin) platform::PreferHugePages(reinterpret_cast<void*>(begin), end - begin);
-}
-
 void Document::FreeBlock::operator()(Node* p) const {
   ::operator delete(p, std::align_val_t{kBlock * sizeof(Node)});
 }
@@ -98,7 +89,7 @@ std::size_t Document::held() const {
 
 void Document::reserve_text(std::size_t n) {
   bytes_.reserve(n);
-  AdviseHugePages(bytes_.data(), bytes_.capacity());
+  platform::PreferHugePages(bytes_.data(), bytes_.capacity());
 }
 
 void Document::pop() {

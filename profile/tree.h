@@ -93,9 +93,6 @@ int MemberIndex(const Document::Dialect& d, std::string_view key);
 
 bool FoldEqual(std::string_view given, std::string_view key);
 
-// Asks for huge pages behind the 2 MiB-aligned part of [p, p + n).
-void AdviseHugePages(void* p, std::size_t n);
-
 // Whether `key` names a member of any record, as the dialect matches keys.
 // A value under a key that names none is never looked at, so the readers
 // need not keep it (unless a YAML anchor inside it may be named later).
