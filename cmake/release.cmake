@@ -51,9 +51,12 @@ else()
 endif()
 
 # Windows: what OpenSSL and curl take from the system (Winsock, the
-# certificate store, the random source), and libyaml's header declares its
-# functions for a static library only when told.
+# certificate store, the random source); libyaml's header declares its
+# functions for a static library only when told; and stat/fstat report sizes
+# beyond 2 GiB only in their 64-bit form (a download resumed onto a larger
+# file must see its real size).
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
   target_link_libraries(ob_curl_headers INTERFACE ws2_32 crypt32 bcrypt advapi32 user32)
   set_property(TARGET PkgConfig::YAML APPEND PROPERTY INTERFACE_COMPILE_DEFINITIONS YAML_DECLARE_STATIC)
+  target_compile_definitions(ob_release_options INTERFACE _FILE_OFFSET_BITS=64)
 endif()

@@ -326,6 +326,29 @@ func TestDownload(t *testing.T) {
 	}
 }
 
+// A file to continue that is larger than 2 GiB: its whole size is sent and
+// counted, not a 32-bit remainder. The file is sparse, so it costs no disk.
+func TestDownloadContinuesFileBeyond2GiB(t *testing.T) {
+	const size = 3 << 30
+	bed := harness.New(t)
+	out := bed.File(t, "out.json", "")
+	if err := os.Truncate(out, size); err != nil {
+		t.Fatal(err)
+	}
+	bed.Service.Reply("GET", trDownloadPath, 200, "", "Content-Range", fmt.Sprintf("bytes */%d", size))
+	res := bed.RunCmd(t, harness.Cmd{Args: []string{"download", "s-2", "-o", "out.json"}})
+	if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+		t.Fatalf("got stdout %q stderr %q exit %d", res.Stdout, res.Stderr, res.Code)
+	}
+	trOneRequest(t, bed, trDownloadPath, []string{"Size: " + strconv.Itoa(size), "Output: out.json", "Sessionid: s-2"},
+		"Size", "Output", "Sessionid")
+	if st, err := os.Stat(out); err != nil {
+		t.Fatal(err)
+	} else if st.Size() != size {
+		t.Fatalf("out.json has %d bytes, want %d", st.Size(), size)
+	}
+}
+
 func TestDownloadTransportFailureShownTwiceOnOneLine(t *testing.T) {
 	bed := harness.New(t)
 	bed.Proxy.Map("orbalog.eu-de.corvane.example", "")
