@@ -59,6 +59,13 @@ struct TypeDef {
   std::int64_t elem = 0;         // Slice, Array, Map
   std::int64_t key = 0;          // Map
   std::int64_t len = 0;          // Array
+
+  static TypeDef Struct(std::string name, std::vector<FieldDef> fields) {
+    TypeDef t;
+    t.name = std::move(name);
+    t.fields = std::move(fields);
+    return t;
+  }
 };
 
 struct Value {

@@ -73,14 +73,6 @@ TypeDef Scalar(Kind kind, const char* name) {
   return t;
 }
 
-TypeDef StructOf(const char* name, std::vector<FieldDef> fields) {
-  TypeDef t;
-  t.kind = Kind::Struct;
-  t.name = name;
-  t.fields = std::move(fields);
-  return t;
-}
-
 struct Entry {
   std::int64_t id;
   TypeDef def;
@@ -100,7 +92,7 @@ const std::vector<Entry>& Table() {
         {kString, Scalar(Kind::String, "string")},
         {kComplex, Scalar(Kind::Complex, "complex")},
         {kInterface, Scalar(Kind::Interface, "interface")},
-        {kWireType, StructOf("wireType", {{"ArrayT", kArrayType},
+        {kWireType, TypeDef::Struct("wireType", {{"ArrayT", kArrayType},
                                           {"SliceT", kSliceType},
                                           {"StructT", kStructType},
                                           {"MapT", kMapType},
@@ -108,16 +100,16 @@ const std::vector<Entry>& Table() {
                                           {"BinaryMarshalerT", kGobEncoderType},
                                           {"TextMarshalerT", kGobEncoderType}})},
         {kArrayType,
-         StructOf("arrayType", {{"CommonType", kCommonType}, {"Elem", kInt}, {"Len", kInt}})},
-        {kCommonType, StructOf("CommonType", {{"Name", kString}, {"Id", kInt}})},
-        {kSliceType, StructOf("sliceType", {{"CommonType", kCommonType}, {"Elem", kInt}})},
+         TypeDef::Struct("arrayType", {{"CommonType", kCommonType}, {"Elem", kInt}, {"Len", kInt}})},
+        {kCommonType, TypeDef::Struct("CommonType", {{"Name", kString}, {"Id", kInt}})},
+        {kSliceType, TypeDef::Struct("sliceType", {{"CommonType", kCommonType}, {"Elem", kInt}})},
         {kStructType,
-         StructOf("structType", {{"CommonType", kCommonType}, {"Field", kFieldTypes}})},
-        {kFieldType, StructOf("fieldType", {{"Name", kString}, {"Id", kInt}})},
+         TypeDef::Struct("structType", {{"CommonType", kCommonType}, {"Field", kFieldTypes}})},
+        {kFieldType, TypeDef::Struct("fieldType", {{"Name", kString}, {"Id", kInt}})},
         {kFieldTypes, field_types},
         {kMapType,
-         StructOf("mapType", {{"CommonType", kCommonType}, {"Key", kInt}, {"Elem", kInt}})},
-        {kGobEncoderType, StructOf("gobEncoderType", {{"CommonType", kCommonType}})},
+         TypeDef::Struct("mapType", {{"CommonType", kCommonType}, {"Key", kInt}, {"Elem", kInt}})},
+        {kGobEncoderType, TypeDef::Struct("gobEncoderType", {{"CommonType", kCommonType}})},
     };
   }();
   return table;

@@ -10,28 +10,19 @@
 namespace ob::host {
 namespace {
 
-using gob::FieldDef;
 using gob::Kind;
 using gob::TypeDef;
 using gob::Value;
 
-TypeDef Struct(const char* name, std::vector<FieldDef> fields) {
-  TypeDef t;
-  t.kind = Kind::Struct;
-  t.name = name;
-  t.fields = std::move(fields);
-  return t;
-}
-
 // The request header net/rpc puts before every argument.
 std::int64_t DefineRequest(gob::Encoder& enc) {
-  return enc.Define(Struct("Request", {{"ServiceMethod", gob::kString}, {"Seq", gob::kUint}}));
+  return enc.Define(TypeDef::Struct("Request", {{"ServiceMethod", gob::kString}, {"Seq", gob::kUint}}));
 }
 
 // The metadata's types, with the field names the host decodes by.
 std::int64_t DefineMetadata(gob::Encoder& enc) {
   const std::int64_t version = enc.Define(
-      Struct("VersionType", {{"Major", gob::kInt}, {"Minor", gob::kInt}, {"Build", gob::kInt}}));
+      TypeDef::Struct("VersionType", {{"Major", gob::kInt}, {"Minor", gob::kInt}, {"Build", gob::kInt}}));
   TypeDef options;
   options.kind = Kind::Map;
   options.name = "map[string]string";
@@ -39,8 +30,8 @@ std::int64_t DefineMetadata(gob::Encoder& enc) {
   options.elem = gob::kString;
   const std::int64_t options_id = enc.Define(std::move(options));
   const std::int64_t usage =
-      enc.Define(Struct("Usage", {{"Usage", gob::kString}, {"Options", options_id}}));
-  const std::int64_t command = enc.Define(Struct("Command", {{"Name", gob::kString},
+      enc.Define(TypeDef::Struct("Usage", {{"Usage", gob::kString}, {"Options", options_id}}));
+  const std::int64_t command = enc.Define(TypeDef::Struct("Command", {{"Name", gob::kString},
                                                              {"Alias", gob::kString},
                                                              {"HelpText", gob::kString},
                                                              {"UsageDetails", usage}}));
@@ -49,7 +40,7 @@ std::int64_t DefineMetadata(gob::Encoder& enc) {
   commands.name = "[]Command";
   commands.elem = command;
   const std::int64_t commands_id = enc.Define(std::move(commands));
-  return enc.Define(Struct("PluginMetadata", {{"Name", gob::kString},
+  return enc.Define(TypeDef::Struct("PluginMetadata", {{"Name", gob::kString},
                                               {"Version", version},
                                               {"LibraryVersion", version},
                                               {"MinCliVersion", version},

@@ -21,6 +21,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "util/ascii.h"
+
 namespace ob::host {
 namespace {
 
@@ -34,7 +36,6 @@ constexpr int kInProgress = WSAEWOULDBLOCK;  // what a non-blocking connect answ
 constexpr int kSendFlags = 0;
 int LastError() { return ::WSAGetLastError(); }
 int PollOne(PollEntry* p, int millis) { return ::WSAPoll(p, 1, millis); }
-int CloseHandle(platform::SocketHandle fd) { return ::closesocket(static_cast<SOCKET>(fd)); }
 
 std::string SystemText(int e) {
   char buf[256];
@@ -84,7 +85,6 @@ constexpr int kInProgress = EINPROGRESS;
 constexpr int kSendFlags = MSG_NOSIGNAL;
 int LastError() { return errno; }
 int PollOne(PollEntry* p, int millis) { return ::poll(p, 1, millis); }
-int CloseHandle(platform::SocketHandle fd) { return ::close(fd); }
 
 // strerror_r returns the text (glibc) or a status with the text in the
 // buffer (musl, macOS).
@@ -117,8 +117,7 @@ bool WouldBlock(int e) { return e == kWouldBlock || e == EAGAIN; }
 // Go prints system errors in lower case ("connection refused").
 std::string ErrnoText(int e) {
   std::string text = SystemText(e);
-  if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-    text[0] = static_cast<char>(text[0] - 'A' + 'a');
+  if (!text.empty()) text[0] = ToLower(text[0]);
   return text;
 }
 
@@ -179,7 +178,7 @@ Socket::Socket(Socket&& other) noexcept
 }
 
 Socket::~Socket() {
-  if (fd_ != kClosed) CloseHandle(fd_);
+  if (fd_ != kClosed) platform::CloseSocket(fd_);
 }
 
 std::expected<void, std::string> Socket::Wait(short events) {
