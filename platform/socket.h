@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <expected>
 
 namespace ob::platform {
 
@@ -11,6 +12,14 @@ using SocketHandle = std::uintptr_t;  // Winsock's SOCKET
 #else
 using SocketHandle = int;
 #endif
+
+// A TCP socket over IPv4 that does not block, that programs the plugin
+// starts do not inherit, and whose sends to a peer that has gone away fail
+// instead of raising SIGPIPE (with SendFlags()); the system's error code
+// when it cannot be made.
+[[nodiscard]] std::expected<SocketHandle, int> OpenStreamSocket();
+// The flags for send() on such a socket.
+[[nodiscard]] int SendFlags();
 
 // socket(2); the system's invalid handle when it fails.
 [[nodiscard]] SocketHandle OpenSocket(int family, int type, int protocol);

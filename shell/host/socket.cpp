@@ -9,7 +9,6 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -33,7 +32,6 @@ using SendSize = int;
 constexpr int kInterrupted = WSAEINTR;
 constexpr int kWouldBlock = WSAEWOULDBLOCK;
 constexpr int kInProgress = WSAEWOULDBLOCK;  // what a non-blocking connect answers
-constexpr int kSendFlags = 0;
 int LastError() { return ::WSAGetLastError(); }
 int PollOne(PollEntry* p, int millis) { return ::WSAPoll(p, 1, millis); }
 
@@ -46,24 +44,6 @@ std::string SystemText(int e) {
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
   if (text.empty()) text = "winsock error " + std::to_string(e);
   return text;
-}
-
-// A non-blocking stream socket that programs the plugin starts do not inherit.
-std::expected<platform::SocketHandle, int> NewSocket() {
-  static const bool started = [] {
-    WSADATA data;
-    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
-  }();
-  if (!started) return std::unexpected(WSASYSNOTREADY);
-  const SOCKET fd = ::WSASocketW(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, WSA_FLAG_NO_HANDLE_INHERIT);
-  if (fd == INVALID_SOCKET) return std::unexpected(LastError());
-  u_long on = 1;
-  if (::ioctlsocket(fd, FIONBIO, &on) != 0) {
-    const int e = LastError();
-    ::closesocket(fd);
-    return std::unexpected(e);
-  }
-  return static_cast<platform::SocketHandle>(fd);
 }
 
 int PendingError(platform::SocketHandle fd) {
@@ -81,8 +61,6 @@ using SendSize = std::size_t;
 constexpr int kInterrupted = EINTR;
 constexpr int kWouldBlock = EWOULDBLOCK;
 constexpr int kInProgress = EINPROGRESS;
-// MSG_NOSIGNAL: a host that has gone away is an error, not a SIGPIPE.
-constexpr int kSendFlags = MSG_NOSIGNAL;
 int LastError() { return errno; }
 int PollOne(PollEntry* p, int millis) { return ::poll(p, 1, millis); }
 
@@ -94,12 +72,6 @@ int PollOne(PollEntry* p, int millis) { return ::poll(p, 1, millis); }
 std::string SystemText(int e) {
   char buf[128];
   return StrerrorText(strerror_r(e, buf, sizeof buf), buf);
-}
-
-std::expected<platform::SocketHandle, int> NewSocket() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::unexpected(errno);
-  return fd;
 }
 
 int PendingError(platform::SocketHandle fd) {
@@ -152,7 +124,7 @@ std::expected<Socket, std::string> Socket::Dial(std::string_view port, Deadline 
   }
   const std::string prefix = "dial tcp " + address + ": ";
 
-  auto fd = NewSocket();
+  auto fd = platform::OpenStreamSocket();
   if (!fd) return std::unexpected(prefix + "socket: " + ErrnoText(fd.error()));
   Socket s(*fd, deadline);
 
@@ -191,7 +163,7 @@ std::expected<void, std::string> Socket::Wait(short events) {
 std::expected<void, std::string> Socket::SendAll(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t chunk = std::min<std::size_t>(bytes.size(), 1 << 30);
-    const auto n = send(fd_, bytes.data(), static_cast<SendSize>(chunk), kSendFlags);
+    const auto n = send(fd_, bytes.data(), static_cast<SendSize>(chunk), platform::SendFlags());
     if (n >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(n));
       continue;
