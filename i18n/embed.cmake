@@ -7,14 +7,22 @@ foreach(_ob_catalogue IN LISTS OB_CATALOGUES)
   list(APPEND _ob_catalogue_files ${CMAKE_CURRENT_LIST_DIR}/catalogues/${_ob_catalogue}.json)
 endforeach()
 
-add_executable(ob_embed_catalogues ${CMAKE_CURRENT_LIST_DIR}/gen/embed_catalogues.cpp)
-target_link_libraries(ob_embed_catalogues PRIVATE ZLIB::ZLIB)
+# A build for another system whose programs cannot run here (and have no
+# emulator) is given the tool built for this machine (scripts/release).
+set(OB_EMBED_CATALOGUES_TOOL "" CACHE FILEPATH "The catalogue embedding tool, built for the build machine (cross builds without an emulator)")
+if(OB_EMBED_CATALOGUES_TOOL)
+  set(_ob_embed_tool ${OB_EMBED_CATALOGUES_TOOL})
+else()
+  add_executable(ob_embed_catalogues ${CMAKE_CURRENT_LIST_DIR}/gen/embed_catalogues.cpp)
+  target_link_libraries(ob_embed_catalogues PRIVATE ZLIB::ZLIB nlohmann_json::nlohmann_json)
+  set(_ob_embed_tool ob_embed_catalogues)
+endif()
 
 set(_ob_embedded_source ${CMAKE_BINARY_DIR}/generated/embedded_catalogues.cpp)
 add_custom_command(
   OUTPUT ${_ob_embedded_source}
-  COMMAND ob_embed_catalogues ${_ob_embedded_source} ${_ob_catalogue_files}
-  DEPENDS ob_embed_catalogues ${_ob_catalogue_files}
+  COMMAND ${_ob_embed_tool} ${_ob_embedded_source} ${_ob_catalogue_files}
+  DEPENDS ${_ob_embed_tool} ${_ob_catalogue_files}
   COMMENT "Embedding the message catalogues"
   VERBATIM)
 target_sources(ob_i18n PRIVATE ${_ob_embedded_source})
