@@ -115,6 +115,10 @@ std::string getSupportedLocale(std::string_view configured) {
 std::expected<void, std::string> loadFromAsset(std::string_view locale) {
   if (Store().contains(locale)) return {};  // each catalogue is parsed once per process
   const std::string name = AssetName(locale);
+  if (TranslatesNothing(name)) {  // every message shows as it is: nothing to unpack
+    Store().emplace(std::string(locale), Catalogue{});
+    return {};
+  }
   auto bytes = Asset(name);
   if (!bytes) return std::unexpected(bytes.error());
   auto catalogue = ParseCatalogue(name, *bytes);

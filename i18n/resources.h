@@ -28,6 +28,11 @@ struct AssetEntry {
 // The entries compiled into this executable (generated at build time).
 std::span<const AssetEntry> EmbeddedAssets();
 
+// Whether the embedded catalogue `name` leaves every message as it is (each
+// translation is its id or empty), as found when it was embedded; such a
+// catalogue is not unpacked at run time.
+[[nodiscard]] bool TranslatesNothing(std::string_view name);
+
 // The decompressed bytes of the embedded entry `name`; backslashes in the
 // name count as "/". Errors: "Asset %s not found",
 // "Asset %s can't read by error: %v" (name as passed).

@@ -148,6 +148,7 @@ TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
     auto doc = nlohmann::json::parse(*bytes, nullptr, false);
     ASSERT_TRUE(doc.is_array());
     ASSERT_EQ(doc.size(), ids.size());
+    bool translates_nothing = true;
     for (std::size_t i = 0; i < ids.size(); ++i) {
       const auto& element = doc[i];
       SCOPED_TRACE(ids[i]);
@@ -171,7 +172,10 @@ TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
       if (entry.name == "en_US.json") {
         EXPECT_EQ(text, id);
       }
+      if (text != id) translates_nothing = false;
     }
+    // Only a catalogue that changes no message may be skipped at start-up.
+    EXPECT_EQ(ob::i18n::TranslatesNothing(entry.name), translates_nothing);
   }
 }
 

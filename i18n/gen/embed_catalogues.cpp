@@ -1,5 +1,8 @@
 // Build-time tool: gzips each catalogue file and writes a C++ source holding
-// the bytes as arrays plus the entry table that EmbeddedAssets() returns.
+// the bytes as arrays plus the entry table that EmbeddedAssets() returns, and
+// TranslatesNothing(), which names the catalogues that leave every message as
+// it is (the English one: its messages are the ids), so that the program need
+// not unpack them at start-up.
 // Usage: ob_embed_catalogues OUTPUT.cpp CATALOGUE.json...
 #include <zlib.h>
 
@@ -14,6 +17,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace {
 
@@ -43,6 +48,24 @@ std::optional<std::vector<unsigned char>> Gzip(const std::string& data) {
   return out;
 }
 
+// Whether every entry's translation is its id or empty (both show the id).
+// A catalogue that is not well formed is not such a one: the program reads
+// it and reports it as it always did.
+bool TranslatesNothing(const std::string& data) {
+  const auto doc = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_array()) return false;
+  for (const auto& element : doc) {
+    if (!element.is_object()) return false;
+    const auto id = element.find("id");
+    const auto translation = element.find("translation");
+    if (id == element.end() || !id->is_string() || translation == element.end() || !translation->is_string())
+      return false;
+    const auto& text = translation->get_ref<const std::string&>();
+    if (!text.empty() && text != id->get_ref<const std::string&>()) return false;
+  }
+  return true;
+}
+
 // SOURCE_DATE_EPOCH, when set, makes the recorded build time reproducible.
 std::int64_t BuildTime() {
   if (const char* epoch = std::getenv("SOURCE_DATE_EPOCH"); epoch != nullptr && *epoch != '\0')
@@ -60,6 +83,7 @@ int main(int argc, char** argv) {
   const std::int64_t build_time = BuildTime();
   std::ostringstream arrays;
   std::ostringstream table;
+  std::ostringstream identity;
   for (int i = 2; i < argc; ++i) {
     const std::string path = argv[i];
     auto data = ReadFile(path);
@@ -78,18 +102,22 @@ int main(int argc, char** argv) {
       arrays << (b % 16 == 0 ? "\n   " : "") << ' ' << static_cast<unsigned>((*gz)[b]) << ',';
     }
     arrays << "\n};\n\n";
+    if (TranslatesNothing(*data)) identity << "std::string_view(\"" << name << "\"), ";
     table << "    {\"" << name << "\", kData" << i - 2 << ", {" << data->size() << "u, 0644, "
           << build_time << "}},\n";
   }
 
   std::ostringstream source;
   source << "// Generated at build time by ob_embed_catalogues from i18n/catalogues: do not edit.\n"
-         << "#include \"i18n/resources.h\"\n\n"
+         << "#include \"i18n/resources.h\"\n\n#include <initializer_list>\n\n"
          << "namespace ob::i18n {\nnamespace {\n\n"
          << arrays.str()
          << "constexpr AssetEntry kEntries[] = {\n" << table.str() << "};\n\n"
          << "}  // namespace\n\n"
          << "std::span<const AssetEntry> EmbeddedAssets() { return kEntries; }\n\n"
+         << "bool TranslatesNothing(std::string_view name) {\n"
+         << "  for (std::string_view n : std::initializer_list<std::string_view>{" << identity.str() << "}) {\n"
+         << "    if (n == name) return true;\n  }\n  return false;\n}\n\n"
          << "}  // namespace ob::i18n\n";
 
   const std::string out_path = argv[1];

@@ -3,6 +3,7 @@
 // gob library exists for C++. Values are held in a small dynamic tree.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -162,7 +163,9 @@ class Decoder {
   Source& in_;
   Types types_;
   std::string message_;
-  std::string buffer_;
+  // What the last read brought, held in place (no allocation per call).
+  std::array<char, 4096> buffer_;
+  std::size_t buffer_len_ = 0;
   std::size_t buffer_pos_ = 0;
 };
 

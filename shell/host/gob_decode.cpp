@@ -247,10 +247,9 @@ std::expected<std::size_t, std::string> StringSource::ReadSome(char* buf, std::s
 }
 
 std::expected<int, std::string> Decoder::ReadByte() {
-  if (buffer_pos_ == buffer_.size()) {
-    buffer_.resize(4096);
+  if (buffer_pos_ == buffer_len_) {
     auto n = in_.ReadSome(buffer_.data(), buffer_.size());
-    buffer_.resize(n ? *n : 0);
+    buffer_len_ = n ? std::min(*n, buffer_.size()) : 0;
     buffer_pos_ = 0;
     if (!n) return std::unexpected(n.error());
     if (*n == 0) return kEnd;
@@ -283,7 +282,7 @@ std::expected<bool, std::string> Decoder::ReadMessage() {
   // what the peer really sends.
   message_.clear();
   while (message_.size() < length) {
-    if (buffer_pos_ == buffer_.size()) {
+    if (buffer_pos_ == buffer_len_) {
       auto b = ReadByte();
       if (!b) return std::unexpected(b.error());
       if (*b == kEnd) return std::unexpected("the input ends inside a message");
@@ -291,8 +290,8 @@ std::expected<bool, std::string> Decoder::ReadMessage() {
       continue;
     }
     const std::size_t take =
-        std::min<std::size_t>(length - message_.size(), buffer_.size() - buffer_pos_);
-    message_.append(buffer_, buffer_pos_, take);
+        std::min<std::size_t>(length - message_.size(), buffer_len_ - buffer_pos_);
+    message_.append(buffer_.data() + buffer_pos_, take);
     buffer_pos_ += take;
   }
   return true;
