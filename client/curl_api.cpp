@@ -1,7 +1,11 @@
 // Loading libcurl at run time and resolving the functions the client uses.
 #include "client/curl_api.h"
 
-#ifndef OB_CURL_LINKED
+#ifdef OB_CURL_LINKED
+#include <openssl/crypto.h>
+
+#include "platform/trust.h"
+#else
 #include <dlfcn.h>
 #endif
 
@@ -22,6 +26,9 @@ std::expected<CurlApi, std::string> Load() {
               &curl_multi_poll, &curl_multi_info_read, &curl_multi_cleanup, &curl_multi_strerror,
               &curl_slist_append, &curl_slist_free_all, &curl_url, &curl_url_set, url_get,
               &curl_url_cleanup, &curl_url_strerror, &curl_free};
+  // OpenSSL reads its configuration once, at its first initialisation; told
+  // first not to, it never does.
+  if (!platform::MayReadTlsConfiguration()) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     return std::unexpected(std::string("cannot initialise libcurl: ") + api.easy_strerror(rc));
   }

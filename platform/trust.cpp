@@ -42,6 +42,14 @@ Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert
   return t;
 }
 
+bool MayReadTlsConfiguration() {
+#if defined(_WIN32)
+  return NonEmpty(std::getenv("OPENSSL_CONF")) != nullptr;
+#else
+  return true;
+#endif
+}
+
 Trust SystemTrust() { return ChooseTrust("", std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")); }
 
 }  // namespace ob::platform

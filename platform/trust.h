@@ -20,6 +20,13 @@ struct Trust {
 // Windows uses the system store (nothing to choose here).
 [[nodiscard]] Trust SystemTrust();
 
+// Whether the statically linked TLS library may read its configuration file
+// from the folder it was built with. On Windows that folder lies on the
+// current drive, where any user may create it, so a configuration is read
+// there only from where OPENSSL_CONF says; elsewhere it is the system's
+// /etc/ssl, which only administrators can write.
+[[nodiscard]] bool MayReadTlsConfiguration();
+
 // The choice itself, under a root folder, with the two variables given.
 [[nodiscard]] Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert_dir);
 
