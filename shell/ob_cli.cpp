@@ -119,8 +119,8 @@ int PluginMain(int argc, char** argv) {
     return *accepted ? 0 : 1;
   }
   // The host's library reads the minimum host version from the metadata on
-  // every run; with no minimum set nothing more happens.
-  (void)plugin.GetMetadata();
+  // every run; with no minimum set nothing more happens, so the metadata
+  // (its usage text is a whole help page) is made only for SendMetadata.
   std::vector<std::string> args(argv + 2, argv + argc);
   int status = plugin.Run(conn, args);
   std::cout.flush();
