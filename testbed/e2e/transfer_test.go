@@ -349,6 +349,26 @@ func TestDownloadContinuesFileBeyond2GiB(t *testing.T) {
 	}
 }
 
+// A file name outside ASCII is the name the user gave: its size is read, the
+// data appended and the name sent as written (on Windows only when the
+// program runs with UTF-8 as its code page).
+func TestDownloadToFileWithNonASCIIName(t *testing.T) {
+	const name = "journal-é-日本.json"
+	bed := harness.New(t)
+	out := bed.File(t, name, strings.Repeat("y", 1000))
+	data := strings.Repeat("z", 3000)
+	bed.Service.Reply("GET", trDownloadPath, 200, data, "Content-Range", "bytes 1000-3999/4000")
+	res := bed.RunCmd(t, harness.Cmd{Args: []string{"download", "s-2", "-o", name}})
+	if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+		t.Fatalf("got stdout %q stderr %q exit %d", res.Stdout, res.Stderr, res.Code)
+	}
+	trOneRequest(t, bed, trDownloadPath, []string{"Size: 1000", "Output: " + name, "Sessionid: s-2"},
+		"Size", "Output", "Sessionid")
+	if got, want := trReadFile(t, out), strings.Repeat("y", 1000)+data; trShow(got) != trShow(&want) {
+		t.Fatalf("%s = %s, want %s", name, trShow(got), trShow(&want))
+	}
+}
+
 func TestDownloadTransportFailureShownTwiceOnOneLine(t *testing.T) {
 	bed := harness.New(t)
 	bed.Proxy.Map("orbalog.eu-de.corvane.example", "")
