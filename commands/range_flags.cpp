@@ -4,24 +4,14 @@
 #include <ctime>
 
 #include "i18n/i18n.h"
-#include "platform/clock.h"
+#include "util/timefmt.h"
 
 namespace ob {
-
-namespace {
-std::string LocalDateOf(std::time_t t) {
-  platform::LocalTime local;
-  (void)platform::ToLocalTime(t, local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%d", &local.tm);
-  return buf;
-}
-}  // namespace
 
 const StartupDates& Dates() {
   static const StartupDates dates = [] {
     std::time_t now = std::time(nullptr);
-    return StartupDates{LocalDateOf(now), LocalDateOf(now - 312 * 3600)};
+    return StartupDates{LocalDate(now), LocalDate(now - 312 * 3600)};
   }();
   return dates;
 }
