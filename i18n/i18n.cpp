@@ -8,18 +8,13 @@
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "i18n/catalogue.h"
 #include "i18n/resources.h"
 #include "util/env.h"
 
 namespace ob {
 namespace i18n {
 namespace {
-
-// One locale's entries with a non-empty translation, sorted by id, so that a
-// lookup is a binary search without allocation.
-using Catalogue = std::vector<std::pair<std::string, std::string>>;
 
 std::map<std::string, Catalogue, std::less<>>& Store() {
   static std::map<std::string, Catalogue, std::less<>> store;
@@ -34,33 +29,6 @@ Translator& Bound() {
 std::string AssetName(std::string_view locale) {
   if (locale == "ja") return "ja_JP.json";
   return std::string(locale) + ".json";
-}
-
-[[nodiscard]] std::expected<Catalogue, std::string> ParseCatalogue(std::string_view name,
-                                                                   const std::string& bytes) {
-  const std::string bad = std::string(name) + " is not a message catalogue";
-  try {
-    auto doc = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-    if (!doc.is_array()) return std::unexpected(bad);
-    Catalogue catalogue;
-    catalogue.reserve(doc.size());
-    for (auto& element : doc) {
-      if (!element.is_object()) return std::unexpected(bad);
-      auto id = element.find("id");
-      auto translation = element.find("translation");
-      if (id == element.end() || !id->is_string() || translation == element.end() ||
-          !translation->is_string())
-        return std::unexpected(bad);
-      auto& text = translation->get_ref<std::string&>();
-      if (text.empty()) continue;  // an empty translation shows the id
-      catalogue.emplace_back(std::move(id->get_ref<std::string&>()), std::move(text));
-    }
-    std::stable_sort(catalogue.begin(), catalogue.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    return catalogue;
-  } catch (const std::exception& e) {
-    return std::unexpected(bad + ": " + e.what());
-  }
 }
 
 std::string Translate(const Catalogue* catalogue, std::string_view id) {

@@ -6,6 +6,7 @@
 // Usage: ob_embed_catalogues OUTPUT.cpp CATALOGUE.json...
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "i18n/catalogue.h"
 
 namespace {
 
@@ -48,22 +49,13 @@ std::optional<std::vector<unsigned char>> Gzip(const std::string& data) {
   return out;
 }
 
-// Whether every entry's translation is its id or empty (both show the id).
-// A catalogue that is not well formed is not such a one: the program reads
-// it and reports it as it always did.
+// Whether every translation the program would read is its id (an empty one
+// shows the id too). A catalogue the program cannot read is not such a one:
+// the program reads it and reports it as it always did.
 bool TranslatesNothing(const std::string& data) {
-  const auto doc = nlohmann::json::parse(data, nullptr, /*allow_exceptions=*/false);
-  if (!doc.is_array()) return false;
-  for (const auto& element : doc) {
-    if (!element.is_object()) return false;
-    const auto id = element.find("id");
-    const auto translation = element.find("translation");
-    if (id == element.end() || !id->is_string() || translation == element.end() || !translation->is_string())
-      return false;
-    const auto& text = translation->get_ref<const std::string&>();
-    if (!text.empty() && text != id->get_ref<const std::string&>()) return false;
-  }
-  return true;
+  const auto catalogue = ob::i18n::ParseCatalogue("", data);
+  return catalogue && std::all_of(catalogue->begin(), catalogue->end(),
+                                  [](const auto& entry) { return entry.first == entry.second; });
 }
 
 // SOURCE_DATE_EPOCH, when set, makes the recorded build time reproducible.
