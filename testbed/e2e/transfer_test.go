@@ -241,6 +241,7 @@ func TestDownload(t *testing.T) {
 		err      string         // standard error without the display
 		code     int
 		file     *string
+		output   string // the file the command writes, in the test's folder; "" is out.json
 	}{
 		{name: "no session ID, translated", args: []string{"download", "-o", "out.json"},
 			env: map[string]string{"LANG": "de_DE.UTF-8"},
@@ -254,6 +255,13 @@ func TestDownload(t *testing.T) {
 		{name: "existing file: the display counts what is missing", args: []string{"download", "s-2", "-o", "out.json"},
 			existing: trFile(strings.Repeat("y", 1000)), answer: &trAnswer{200, data[:4000], rng(1000, 5000)},
 			headers: []string{"Size: 1000", "Output: out.json", "Sessionid: s-2"},
+			out:     "Download Successfully\n", progress: trFinal("3.9 KiB", "3.9 KiB"), err: "\n",
+			file: trFile(strings.Repeat("y", 1000) + data[:4000])},
+		// Read, appended and sent as written (on Windows only when the program
+		// runs with UTF-8 as its code page).
+		{name: "file name outside ASCII", args: []string{"download", "s-2", "-o", "journal-é-日本.json"},
+			output: "journal-é-日本.json", existing: trFile(strings.Repeat("y", 1000)), answer: &trAnswer{200, data[:4000], rng(1000, 5000)},
+			headers: []string{"Size: 1000", "Output: journal-é-日本.json", "Sessionid: s-2"},
 			out:     "Download Successfully\n", progress: trFinal("3.9 KiB", "3.9 KiB"), err: "\n",
 			file: trFile(strings.Repeat("y", 1000) + data[:4000])},
 		{name: "file larger than the total: the whole total", args: []string{"download", "s-2", "-o", "out.json"},
@@ -299,9 +307,13 @@ func TestDownload(t *testing.T) {
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
-			out := filepath.Join(bed.Dir, "out.json")
+			output := c.output
+			if output == "" {
+				output = "out.json"
+			}
+			out := filepath.Join(bed.Dir, output)
 			if c.existing != nil {
-				bed.File(t, "out.json", *c.existing)
+				bed.File(t, output, *c.existing)
 			}
 			if a := c.answer; a != nil {
 				bed.Service.Reply("GET", trDownloadPath, a.status, a.body, a.headers...)
@@ -320,7 +332,7 @@ func TestDownload(t *testing.T) {
 			}
 			trOneRequest(t, bed, trDownloadPath, c.headers, "Size", "Output", "Sessionid")
 			if got := trReadFile(t, out); trShow(got) != trShow(c.file) {
-				t.Fatalf("out.json = %s, want %s", trShow(got), trShow(c.file))
+				t.Fatalf("%s = %s, want %s", output, trShow(got), trShow(c.file))
 			}
 		})
 	}
@@ -346,26 +358,6 @@ func TestDownloadContinuesFileBeyond2GiB(t *testing.T) {
 		t.Fatal(err)
 	} else if st.Size() != size {
 		t.Fatalf("out.json has %d bytes, want %d", st.Size(), size)
-	}
-}
-
-// A file name outside ASCII is the name the user gave: its size is read, the
-// data appended and the name sent as written (on Windows only when the
-// program runs with UTF-8 as its code page).
-func TestDownloadToFileWithNonASCIIName(t *testing.T) {
-	const name = "journal-é-日本.json"
-	bed := harness.New(t)
-	out := bed.File(t, name, strings.Repeat("y", 1000))
-	data := strings.Repeat("z", 3000)
-	bed.Service.Reply("GET", trDownloadPath, 200, data, "Content-Range", "bytes 1000-3999/4000")
-	res := bed.RunCmd(t, harness.Cmd{Args: []string{"download", "s-2", "-o", name}})
-	if res.Code != 0 || res.Stdout != "Download Successfully\n" {
-		t.Fatalf("got stdout %q stderr %q exit %d", res.Stdout, res.Stderr, res.Code)
-	}
-	trOneRequest(t, bed, trDownloadPath, []string{"Size: 1000", "Output: " + name, "Sessionid: s-2"},
-		"Size", "Output", "Sessionid")
-	if got, want := trReadFile(t, out), strings.Repeat("y", 1000)+data; trShow(got) != trShow(&want) {
-		t.Fatalf("%s = %s, want %s", name, trShow(got), trShow(&want))
 	}
 }
 
