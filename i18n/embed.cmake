@@ -15,7 +15,7 @@ if(OB_EMBED_CATALOGUES_TOOL)
 else()
   add_executable(ob_embed_catalogues ${CMAKE_CURRENT_LIST_DIR}/gen/embed_catalogues.cpp)
   target_include_directories(ob_embed_catalogues PRIVATE ${PROJECT_SOURCE_DIR})
-  target_link_libraries(ob_embed_catalogues PRIVATE ZLIB::ZLIB nlohmann_json::nlohmann_json)
+  target_link_libraries(ob_embed_catalogues PRIVATE ob_cxx_library ZLIB::ZLIB nlohmann_json::nlohmann_json)
   set(_ob_embed_tool ob_embed_catalogues)
 endif()
 
