@@ -16,7 +16,7 @@ namespace ob::i18n {
 struct AssetInfo {
   std::size_t size = 0;       // uncompressed bytes
   std::uint32_t mode = 0644;  // never a directory
-  std::int64_t mod_time = 0;  // seconds since the epoch, taken at build time
+  std::int64_t mod_time = 0;  // always 0: the bytes depend on the catalogue alone
 };
 
 struct AssetEntry {
