@@ -172,7 +172,8 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, con
     return std::unexpected(Reported(ctx, copied.error()));
   }
   progress.Finish();
-  ctx.out() << "Download Successfully\n";
+  // Data on standard output stays data: the line goes beside the progress.
+  (target.to_stdout ? ctx.err() : ctx.out()) << "Download Successfully\n";
   return {};
 }
 

@@ -166,8 +166,9 @@ TEST_F(TransferHandlerTest, Download) {
       {"continues a file", "download", "@", "0123", {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}})},
        {{"SIZE", "4"}, {"OUTPUT", "@"}, {"SESSIONID", "s-1"}}, "Download Successfully\n",
        "~6 B / 6 B [====================] 100%", "", "0123456789"},
-      {"to standard output by default", "download", {}, {}, {Body({"[1]"})}, to_stdout, "[1]Download Successfully\n",
-       "~3 B ", ""},
+      // The data alone on standard output; the line goes beside the display.
+      {"to standard output by default", "download", {}, {}, {Body({"[1]"})}, to_stdout, "[1]",
+       "~Download Successfully\n", ""},
       {"nothing in the session", "download", "@", {}, {Body({}, {{"Content-Range", "bytes */0"}})}, new_file,
        "No events. \n", "\n", ""},
       {"a message instead of events", "download", "-", {},
