@@ -18,7 +18,7 @@ namespace ob {
 namespace {
 
 void AssembleTree(App& app) {
-  app.info = AppInfo{"cf ob", T("Corvane Orbalog Management"), "3.1.0"};
+  app.info = AppInfo{"cf ob", T("Corvane Orbalog Management"), std::string(build::kVersion)};
   const char* admin = std::getenv("OB_ADMIN_TOKEN");
   const bool administrator = admin && std::string_view(admin) == build::kAdminToken;
   std::vector<Command> v2, v3;
@@ -66,7 +66,7 @@ std::string Usage() {
 host::PluginMetadata WendrelCmd::GetMetadata() {
   host::PluginMetadata m;
   m.Name = "Corvane-Orbalog";
-  m.Version = host::VersionType{3, 1, 0};
+  m.Version = host::VersionType{build::kVersionMajor, build::kVersionMinor, build::kVersionPatch};
   m.MinCliVersion = host::VersionType{0, 0, 0};
   host::PluginCommand cmd;
   cmd.Name = "ob";

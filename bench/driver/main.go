@@ -31,6 +31,9 @@ type figure struct {
 	measure func(b *bed, o options) error
 }
 
+// pluginVersion is the version both plugins print (-version).
+var pluginVersion string
+
 var figures = []figure{
 	{"cf ob --version", versionFigure},
 	{"SendMetadata", metadataFigure},
@@ -83,6 +86,7 @@ func main() {
 	flag.StringVar(&o.ref, "ref", "build/bench/refplugin", "the Go reference plugin")
 	flag.StringVar(&measureTool, "measure", "build/bench/measure", "the program that measures heavy runs")
 	flag.StringVar(&scriptsCf, "script", "scripts/cf", "the playground script")
+	flag.StringVar(&pluginVersion, "version", "", "the version the plugin prints (build/version.txt)")
 	flag.IntVar(&o.runs, "runs", 30, "runs of each program for the start-up figures")
 	flag.IntVar(&o.heavyRuns, "heavy-runs", 5, "runs for the large-answer and big-file figures")
 	flag.IntVar(&o.downloadRuns, "download-runs", 5, "runs of each client for the download figure")

@@ -22,7 +22,7 @@ func playgroundFigure(b *bed, o options) error {
 		if err := exitedWith(s, 0); err != nil {
 			return fmt.Errorf("%v; stderr %q", err, clip(s.stderr))
 		}
-		if s.stdout != "cf ob version 3.1.0\n" {
+		if s.stdout != "cf ob version "+pluginVersion+"\n" {
 			return fmt.Errorf("printed %q", s.stdout)
 		}
 		return nil

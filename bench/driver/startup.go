@@ -30,7 +30,7 @@ func versionFigure(b *bed, o options) error {
 		if err := exitedWith(s, 0); err != nil {
 			return err
 		}
-		if s.stdout != "cf ob version 3.1.0\n" {
+		if s.stdout != "cf ob version "+pluginVersion+"\n" {
 			return fmt.Errorf("printed %q", s.stdout)
 		}
 		return nil

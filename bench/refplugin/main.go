@@ -71,11 +71,20 @@ type Space struct {
 	SpaceFields
 }
 
+// version is the plugin's, given by scripts/bench (-ldflags -X main.version=...).
+var version = "0.0.0"
+
+func versionType() VersionType {
+	var v VersionType
+	fmt.Sscanf(version, "%d.%d.%d", &v.Major, &v.Minor, &v.Build)
+	return v
+}
+
 // usage stands in for the application help page cf-ob renders into its
 // metadata: a text of about the same size, built on every run as cf-ob does.
 func usage() string {
 	var b strings.Builder
-	b.WriteString("cf ob [global options] command [command options] [arguments...]\n\nVERSION:\n   3.1.0\n\nCOMMANDS:\n")
+	b.WriteString("cf ob [global options] command [command options] [arguments...]\n\nVERSION:\n   " + version + "\n\nCOMMANDS:\n")
 	for _, c := range [][2]string{
 		{"status", "View Orbalog events status"},
 		{"delete", "Delete Orbalog events"},
@@ -93,7 +102,7 @@ func usage() string {
 func metadata() PluginMetadata {
 	return PluginMetadata{
 		Name:    "Corvane-Orbalog",
-		Version: VersionType{3, 1, 0},
+		Version: versionType(),
 		Commands: []Command{{
 			Name:         "ob",
 			HelpText:     "Corvane Orbalog plug-in.",
@@ -171,7 +180,7 @@ func main() {
 	words := strings.Join(os.Args[2:], " ")
 	switch words {
 	case "ob --version", "ob -v":
-		fmt.Println("cf ob version 3.1.0")
+		fmt.Println("cf ob version " + version)
 	case "ob session list":
 		if err := sessionList(os.Stdout); err != nil {
 			fmt.Fprintln(os.Stderr, err)

@@ -33,7 +33,7 @@ var shGlobalOptions = shPage("   ", [][2]string{{"--help, -h", "show help"}, {"-
 
 func shAppPage(commands [][2]string) string {
 	return "NAME:\n   cf ob - Corvane Orbalog Management\n\nUSAGE:\n" +
-		"   cf ob [global options] command [command options] [arguments...]\n   \nVERSION:\n   3.1.0\n   \n" +
+		"   cf ob [global options] command [command options] [arguments...]\n   \nVERSION:\n   " + harness.Version() + "\n   \n" +
 		"COMMANDS:\n" + shPage("     ", commands) + "\nGLOBAL OPTIONS:\n" + shGlobalOptions + "   \n"
 }
 
@@ -182,7 +182,7 @@ func TestLoginCheckFailuresInOrder(t *testing.T) {
 
 func TestLoginCheckAsksTheHostInOrder(t *testing.T) {
 	bed := harness.New(t)
-	if res := bed.Run(t, "--version"); res.Code != 0 || res.Stdout != "cf ob version 3.1.0\n" {
+	if res := bed.Run(t, "--version"); res.Code != 0 || res.Stdout != "cf ob version "+harness.Version()+"\n" {
 		t.Fatalf("version: %+v", res)
 	}
 	want := []string{"CliRpcCmd.ApiEndpoint", "CliRpcCmd.IsLoggedIn", "CliRpcCmd.GetCurrentOrg",
@@ -262,7 +262,7 @@ func TestHelpPages(t *testing.T) {
 			"USAGE:\n   cf ob option [command options] [arguments...]\n\nOPTIONS:\n" +
 			shPage("   ", [][2]string{{"--retention value, -r value", "retention days (default: 30)"}, {"--at-account-level, -a", "at account level or not"}}) + "   \n"},
 		{"application usage error", []string{"--bogus"}, nil, "Incorrect Usage.\n\n" + v3Page},
-		{"version line", []string{"-v"}, nil, "cf ob version 3.1.0\n"},
+		{"version line", []string{"-v"}, nil, "cf ob version " + harness.Version() + "\n"},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {

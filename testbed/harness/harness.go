@@ -6,6 +6,7 @@ import (
 	"bytes"
 	"context"
 	"errors"
+	"fmt"
 	"os"
 	"os/exec"
 	"path/filepath"
@@ -170,17 +171,30 @@ func Tool(name string) string {
 	return filepath.Join(moduleDir(), "..", "build", name)
 }
 
-// DefaultAdminToken is the administrator token of a build with default settings.
-const DefaultAdminToken = "3f9c2a7e5b1d8c4f6a0e2b9d7c5a3f1e8b6d4c2a"
-
-// AdminToken is the administrator token of the build under test:
-// $CFOB_ADMIN_TOKEN, else the default.
-func AdminToken() string {
-	if v := os.Getenv("CFOB_ADMIN_TOKEN"); v != "" {
+// BuildSetting is a fact about the build under test that CMake records in
+// testbed.env in its build folder (the version, the administrator token):
+// $name, else that file beside the plugin. It panics when neither has it,
+// since every test that asks would otherwise compare against nothing.
+func BuildSetting(name string) string {
+	if v := os.Getenv(name); v != "" {
 		return v
 	}
-	return DefaultAdminToken
+	file := filepath.Join(filepath.Dir(Plugin()), "testbed.env")
+	if data, err := os.ReadFile(file); err == nil {
+		for _, line := range strings.Split(string(data), "\n") {
+			if strings.HasPrefix(line, name+"=") {
+				return strings.TrimPrefix(line, name+"=")
+			}
+		}
+	}
+	panic(fmt.Sprintf("%s is not set and %s does not name it (run the tests through ctest or scripts/test)", name, file))
 }
+
+// AdminToken is the administrator token of the build under test.
+func AdminToken() string { return BuildSetting("CFOB_ADMIN_TOKEN") }
+
+// Version is the version of the build under test ("3.1.0").
+func Version() string { return BuildSetting("CFOB_VERSION") }
 
 // File writes content to name inside b.Dir and returns its full path.
 func (b *Bed) File(t *testing.T, name, content string) string {
