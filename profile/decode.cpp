@@ -191,12 +191,6 @@ bool AllDigits(std::string_view s) {
   return true;
 }
 
-template <class T>
-const T& ElementShape() {
-  static const T shape{};
-  return shape;
-}
-
 // Walks the document in document order along the records, every key of a
 // map included (also one that a later key overrides), and keeps the first
 // value that does not fit its member. An alias is walked where it stands,

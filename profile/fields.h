@@ -10,6 +10,14 @@
 
 namespace ob::profile {
 
+// One default element of type T, shared: the shape a reader or the writer
+// walks a list element's members against.
+template <class T>
+const T& ElementShape() {
+  static const T shape{};
+  return shape;
+}
+
 template <class R, class T>
 concept Of = std::same_as<std::remove_const_t<R>, T>;
 

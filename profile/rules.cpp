@@ -15,7 +15,7 @@ bool IsAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); 
 bool IsUnreserved(char c) { return IsAlpha(c) || IsDigit(c) || c == '-' || c == '.' || c == '_' || c == '~'; }
 bool IsSubDelim(char c) { return c != '\0' && std::strchr("!$&'()*+,;=", c) != nullptr; }
 
-bool AllDigits(std::string_view s) {
+bool DigitsOnly(std::string_view s) {
   for (char c : s)
     if (!IsDigit(c)) return false;
   return true;
@@ -73,11 +73,11 @@ bool IsAuthority(std::string_view a) {
     std::size_t close = a.find(']');
     if (close == std::string_view::npos || !IsIpLiteral(a.substr(1, close - 1))) return false;
     std::string_view after = a.substr(close + 1);
-    return after.empty() || (after.front() == ':' && AllDigits(after.substr(1)));
+    return after.empty() || (after.front() == ':' && DigitsOnly(after.substr(1)));
   }
   std::size_t colon = a.find(':');
   if (colon == std::string_view::npos) return IsRegName(a);
-  return IsRegName(a.substr(0, colon)) && AllDigits(a.substr(colon + 1));
+  return IsRegName(a.substr(0, colon)) && DigitsOnly(a.substr(colon + 1));
 }
 
 // scheme ":" then, when "//" follows, an authority up to the next "/"; the

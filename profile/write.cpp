@@ -11,12 +11,6 @@ namespace {
 
 using Kind = Document::Kind;
 
-template <class T>
-const T& ElementShape() {
-  static const T shape{};
-  return shape;
-}
-
 // Written in pieces: the form of a large profile is never held whole.
 class Writer {
  public:
