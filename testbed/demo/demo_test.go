@@ -154,29 +154,47 @@ func TestDownloadResumesAndStreamCompresses(t *testing.T) {
 
 func itoa(n int64) string { return strconv.FormatInt(n, 10) }
 
-// A state file that cannot be read is reported, the sample data serves, and
-// the next save replaces the file.
-func TestUnreadableStateStartsAfresh(t *testing.T) {
-	for _, content := range []string{"{not json", `{"version": 99}`} {
-		path := t.TempDir() + "/state.json"
-		if err := os.WriteFile(path, []byte(content), 0o644); err != nil {
-			t.Fatal(err)
-		}
-		s, err := service.Start()
-		if err != nil {
-			t.Fatal(err)
-		}
-		saved, err := InstallSaved(s, path)
-		s.Close()
-		if err == nil || len(saved.wd.sessions) != 4 {
-			t.Fatalf("%q: error %v, %d sessions", content, err, len(saved.wd.sessions))
-		}
-		if err := saved.Save(); err != nil {
-			t.Fatal(err)
-		}
-		var sw savedWorld
-		if b, _ := os.ReadFile(path); json.Unmarshal(b, &sw) != nil || sw.Version != stateVersion || len(sw.Sessions) != 4 {
-			t.Fatalf("%q: saved %s", content, b)
-		}
+// A state file that cannot be used is reported and kept beside as .bad, the
+// sample data serves, and the next save writes a new file; a null where a
+// session belongs is dropped, not served.
+func TestStateFiles(t *testing.T) {
+	large := `{"version": 1, "sessions": [], "pad": "` + strings.Repeat("x", maxStateSize) + `"}`
+	cases := []struct {
+		name, content string
+		kept          bool // set aside as .bad
+		sessions      int
+	}{
+		{"not JSON", "{not json", true, 4},
+		{"another version", `{"version": 99}`, true, 4},
+		{"larger than 64 MiB", large, true, 4},
+		{"a null session", `{"version": 1, "next_id": 7, "sessions": [null]}`, false, 0},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			path := t.TempDir() + "/state.json"
+			if err := os.WriteFile(path, []byte(c.content), 0o644); err != nil {
+				t.Fatal(err)
+			}
+			s, err := service.Start()
+			if err != nil {
+				t.Fatal(err)
+			}
+			defer s.Close()
+			saved, err := InstallSaved(s, path, io.Discard)
+			defer saved.Close()
+			if (err != nil) != c.kept || len(saved.wd.sessions) != c.sessions {
+				t.Fatalf("error %v, %d sessions", err, len(saved.wd.sessions))
+			}
+			if bad, _ := os.ReadFile(path + ".bad"); c.kept != (string(bad) == c.content) {
+				t.Fatalf(".bad holds %d bytes", len(bad))
+			}
+			if err := saved.Save(); err != nil {
+				t.Fatal(err)
+			}
+			var sw savedWorld
+			if b, _ := os.ReadFile(path); json.Unmarshal(b, &sw) != nil || sw.Version != stateVersion || len(sw.Sessions) != c.sessions {
+				t.Fatalf("saved %.200s", b)
+			}
+		})
 	}
 }

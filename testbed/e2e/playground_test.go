@@ -122,6 +122,45 @@ func TestPlaygroundKeepsItsStateBetweenCommands(t *testing.T) {
 	}
 }
 
+// Commands run at the same time from several terminals take turns on the
+// state: a session created during a download survives it, and two creates
+// give two sessions with their own ids.
+func TestPlaygroundCommandsAtOnceKeepEveryChange(t *testing.T) {
+	p := newPgScript(t)
+	p.ok(t, "", "--reset")
+	existing := pgSessionID.FindStringSubmatch(p.ok(t, "", "ob", "session", "create"))
+	if existing == nil {
+		t.Fatal("no session to download")
+	}
+	// Each command's result comes back to the test's goroutine, which alone may fail it.
+	results := make(chan harness.Result, 3)
+	run := func(words ...string) {
+		go func() { results <- p.run(t, "", nil, words...) }()
+	}
+	run("ob", "download", existing[1], "-o", "events.json")
+	run("ob", "session", "create")
+	run("ob", "session", "create")
+	var ids []string
+	for i := 0; i < 3; i++ {
+		r := <-results
+		if r.Code != 0 {
+			t.Fatalf("a command failed: %+v", r)
+		}
+		if m := pgSessionID.FindStringSubmatch(r.Stdout); m != nil {
+			ids = append(ids, m[1])
+		}
+	}
+	if len(ids) != 2 || ids[0] == ids[1] {
+		t.Fatalf("two creates gave the ids %v", ids)
+	}
+	list := p.ok(t, "", "ob", "session", "list")
+	for _, id := range append(ids, existing[1]) {
+		if !strings.Contains(list, id) {
+			t.Fatalf("session list without %s:\n%s", id, list)
+		}
+	}
+}
+
 func TestPlaygroundReset(t *testing.T) {
 	p := newPgScript(t)
 	p.ok(t, "", "--reset")

@@ -57,14 +57,19 @@ func run() int {
 	defer svc.Close()
 	var saved *demo.Saved
 	if *statePath != "" {
-		if saved, err = demo.InstallSaved(svc, *statePath); err != nil {
+		if saved, err = demo.InstallSaved(svc, *statePath, os.Stderr); err != nil {
 			fmt.Fprintln(os.Stderr, "playground:", err)
+			if saved == nil {
+				return 2
+			}
 		}
-		// Whatever the plugin changed is kept, also when it failed or was interrupted.
+		// Whatever the plugin changed is kept, also when it failed or was
+		// interrupted; then the next command may take the state.
 		defer func() {
 			if err := saved.Save(); err != nil {
 				fmt.Fprintln(os.Stderr, "playground: keep the state:", err)
 			}
+			saved.Close()
 		}()
 	} else {
 		demo.Install(svc)
