@@ -23,14 +23,10 @@ add_library(PkgConfig::YAML STATIC IMPORTED)
 set_target_properties(PkgConfig::YAML PROPERTIES
   IMPORTED_LOCATION "${OB_DEPS_PREFIX}/lib/libyaml.a"
   INTERFACE_INCLUDE_DIRECTORIES "${OB_DEPS_PREFIX}/include")
-# utf8proc is built into a prefix of its own (OB_UTF8PROC_PREFIX).
-if(NOT OB_UTF8PROC_PREFIX OR NOT EXISTS "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a")
-  message(FATAL_ERROR "OB_RELEASE needs OB_UTF8PROC_PREFIX: the folder scripts/release builds utf8proc into")
-endif()
 add_library(PkgConfig::UTF8PROC STATIC IMPORTED)
 set_target_properties(PkgConfig::UTF8PROC PROPERTIES
-  IMPORTED_LOCATION "${OB_UTF8PROC_PREFIX}/lib/libutf8proc.a"
-  INTERFACE_INCLUDE_DIRECTORIES "${OB_UTF8PROC_PREFIX}/include"
+  IMPORTED_LOCATION "${OB_DEPS_PREFIX}/lib/libutf8proc.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${OB_DEPS_PREFIX}/include"
   INTERFACE_COMPILE_DEFINITIONS UTF8PROC_STATIC)
 
 # libcurl is linked, not loaded at the first request: with no shared library
