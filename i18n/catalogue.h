@@ -1,7 +1,6 @@
 // A message catalogue as the program reads it: a JSON list of
-// {"id", "translation", ...} objects. Shared by the program and the build's
-// catalogue embedder, so that what the embedder finds is what the program
-// would read.
+// {"id", "translation", ...} objects. i18n/embed.cmake applies the same
+// rules when it records which catalogues change no message.
 #pragma once
 
 #include <algorithm>
