@@ -198,3 +198,30 @@ func TestStateFiles(t *testing.T) {
 		})
 	}
 }
+
+// A session over any range up to the longest one holds its events inside
+// that range, as many as its count says.
+func TestSessionEventsLieInItsRangeAndMatchItsCount(t *testing.T) {
+	wd := newWorld()
+	for _, days := range []int{1, 14, maxRangeDays} {
+		end := today()
+		start := end.AddDate(0, 0, -(days - 1))
+		sess := &session{ID: "s-" + strconv.Itoa(days), Space: targetSpace,
+			Start: start.Format(DateFormat), End: end.Format(DateFormat)}
+		wd.count(sess)
+		var events []struct {
+			EventTime time.Time `json:"eventTime"`
+		}
+		if err := json.Unmarshal(sess.data(), &events); err != nil {
+			t.Fatalf("%d days: %v", days, err)
+		}
+		if int64(len(events)) != sess.Events || len(events) == 0 {
+			t.Fatalf("%d days: count %d, %d events", days, sess.Events, len(events))
+		}
+		for _, e := range events {
+			if e.EventTime.Before(start) || !e.EventTime.Before(end.AddDate(0, 0, 1)) {
+				t.Fatalf("%d days: an event at %v, outside %v to %v", days, e.EventTime, start, end)
+			}
+		}
+	}
+}

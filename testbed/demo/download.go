@@ -182,7 +182,8 @@ func eventData(sess *session) []byte {
 		e.TypeURI = "http://schemas.dmtf.org/cloud/audit/1.0/event"
 		e.ID = fmt.Sprintf("%016x", x)
 		e.EventType = "activity"
-		e.EventTime = start.Add(time.Duration(i) * span / time.Duration(n)).UTC().Format("2006-01-02T15:04:05.000Z")
+		// In floating point: i * span overflows a Duration beyond a few days.
+		e.EventTime = start.Add(time.Duration(float64(span) * float64(i) / float64(n))).UTC().Format("2006-01-02T15:04:05.000Z")
 		e.Action = actions[x%uint64(len(actions))]
 		e.Outcome = outcomes[(x>>8)%uint64(len(outcomes))]
 		e.Space = spaces[(x>>16)%uint64(len(spaces))]

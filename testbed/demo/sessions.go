@@ -69,7 +69,8 @@ func installSessions(s *service.Server, wd *world) {
 }
 
 // count fills in the number of events of a session (the data size is filled
-// in when the data is first made, so that start-up stays quick).
+// in when the data is first made, so that start-up stays quick). The demo
+// makes at most maxDataEvents events per session, and the count says so.
 func (wd *world) count(sess *session) {
 	start, _ := time.ParseInLocation(DateFormat, sess.Start, time.Local)
 	end, _ := time.ParseInLocation(DateFormat, sess.End, time.Local)
@@ -82,6 +83,9 @@ func (wd *world) count(sess *session) {
 		for _, sp := range spaces {
 			sess.Events += dayCount(sp, day, wd.retentionOf(sp))
 		}
+	}
+	if sess.Events > maxDataEvents {
+		sess.Events = maxDataEvents
 	}
 }
 
