@@ -45,7 +45,8 @@ void RestoreEndingSignals() {
 #else
 
 namespace {
-constexpr std::array<int, 3> kEndingSignals = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE: standard output closed under a download ("download ... | head").
+constexpr std::array<int, 4> kEndingSignals = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 std::array<struct sigaction, kEndingSignals.size()> previous{};
 }  // namespace
 

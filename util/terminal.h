@@ -12,10 +12,10 @@ namespace ob {
 // so that a resized window is followed; 0 when it cannot be told.
 [[nodiscard]] int StderrColumns();
 
-// While alive, SIGINT, SIGTERM and SIGHUP end an open display line on
-// standard error before the process ends with the signal as before (so a
-// shell reports 128 plus the signal). Signals the process ignores stay
-// ignored. One guard at a time.
+// While alive, SIGINT, SIGTERM, SIGHUP and (not on Windows) SIGPIPE end an
+// open display line on standard error before the process ends with the
+// signal as before (so a shell reports 128 plus the signal). Signals the
+// process ignores stay ignored. One guard at a time.
 class InterruptLineEnd {
  public:
   InterruptLineEnd();

@@ -64,6 +64,8 @@ func TestInterruptedDownloadOnATerminal(t *testing.T) {
 	}{
 		{syscall.SIGINT, 130},
 		{syscall.SIGTERM, 143},
+		// What a closed pipe on standard output raises ("download | head").
+		{syscall.SIGPIPE, 141},
 	}
 	for _, c := range cases {
 		t.Run(c.sig.String(), func(t *testing.T) {
