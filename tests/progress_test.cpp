@@ -122,8 +122,9 @@ std::string TrimRight(std::string s) {
 }
 
 // Narrower terminals drop the speed, then the estimate, then narrow and drop
-// the bar, then the counters; no redraw is ever wider than the terminal less
-// one column, and the line ends only when the display finishes.
+// the bar, then the counters' padding, then the counters; no redraw ever
+// reaches the last two columns of the terminal (room for an echoed "^C"),
+// and the line ends only when the display finishes.
 TEST(Progress, FitsTheTerminalWidth) {
   struct Case {
     int columns;
@@ -132,11 +133,17 @@ TEST(Progress, FitsTheTerminalWidth) {
       {120, "  10.0 MiB / 40.0 MiB [====>---------------]  25%    5.0 MiB/s ETA 6s"},
       {80, "  10.0 MiB / 40.0 MiB [====>---------------]  25%    5.0 MiB/s ETA 6s"},
       {60, "  10.0 MiB / 40.0 MiB [====>---------------]  25% ETA 6s"},
-      {50, "  10.0 MiB / 40.0 MiB [====>---------------]  25%"},
-      {40, "  10.0 MiB / 40.0 MiB [=>--------]  25%"},
+      {51, "  10.0 MiB / 40.0 MiB [====>---------------]  25%"},
+      {50, "  10.0 MiB / 40.0 MiB [===>---------------]  25%"},
+      {40, "  10.0 MiB / 40.0 MiB [=>-------]  25%"},
       {30, "  10.0 MiB / 40.0 MiB  25%"},
+      {28, "  10.0 MiB / 40.0 MiB  25%"},
+      {27, "10.0 MiB / 40.0 MiB 25%"},
+      {25, "10.0 MiB / 40.0 MiB 25%"},
+      {24, " 25%"},
       {10, " 25%"},
-      {4, "25%"},
+      {5, "25%"},
+      {4, ""},
       {1, ""},
   };
   for (const Case& c : kCases) {
@@ -159,7 +166,7 @@ TEST(Progress, FitsTheTerminalWidth) {
     const std::string text = err.str();
     EXPECT_EQ(text.find('\n'), text.size() - 1);
     for (const std::string& line : Redraws(text.substr(0, text.size() - 1))) {
-      EXPECT_LT(line.size(), static_cast<std::size_t>(c.columns)) << line;
+      EXPECT_LE(line.size() + 2, static_cast<std::size_t>(std::max(c.columns, 2))) << line;
     }
   }
 }
@@ -176,7 +183,7 @@ TEST(Progress, FollowsAResizedTerminal) {
   p.Add(10 * kMiB);
   const std::vector<std::string> drawn = Redraws(err.str());
   ASSERT_EQ(drawn.size(), 2u);
-  EXPECT_EQ(drawn[1], "  10.0 MiB / 40.0 MiB  25%   ");
+  EXPECT_EQ(drawn[1], "  10.0 MiB / 40.0 MiB  25%  ");
 }
 
 // SIGINT, SIGTERM and SIGHUP during a display on a terminal end its line and

@@ -103,7 +103,8 @@ std::string Progress::Line(Clock::time_point at, std::size_t width) const {
   const std::string done = PadLeft(FormatBytes(done_), 10);
   const std::string rate = PadLeft(FormatBytes(static_cast<std::int64_t>(speed)), 10) + "/s";
   // The first that fits: as the width shrinks the speed goes first, then the
-  // estimate, then the bar narrows and goes, then the counters.
+  // estimate, then the bar narrows and goes, then the counters lose their
+  // padding and go.
   auto first_fitting = [width](const std::vector<std::string>& lines) {
     for (const std::string& line : lines)
       if (line.size() <= width) return line;
@@ -130,9 +131,13 @@ std::string Progress::Line(Clock::time_point at, std::size_t width) const {
   std::vector<std::string> lines = {full_bar + " " + rate + eta, full_bar + eta, full_bar};
   const std::size_t frame = full_bar.size() - kBarWidth;
   if (width < full_bar.size() && width >= frame + kMinBarWidth) lines.push_back(bar(width - frame));
+  const std::string bare_percent = Printf("%d%%", static_cast<int>(fraction * 100));
   lines.push_back(counters + " " + percent);
+  // Without the padding that keeps the columns still: the amounts say more
+  // than the percentage alone, even if the line then shifts as they grow.
+  lines.push_back(FormatBytes(done_) + " / " + FormatBytes(total_) + " " + bare_percent);
   lines.push_back(percent);
-  lines.push_back(Printf("%d%%", static_cast<int>(fraction * 100)));
+  lines.push_back(bare_percent);
   return first_fitting(lines);
 }
 
@@ -140,10 +145,12 @@ void Progress::Draw(Clock::time_point at, bool end_line) {
   last_draw_ = at;
   std::string text;
   if (terminal_) {
-    // One column short of the width: a character in the last column makes
-    // some terminals wrap at once, and the "\r" would then start the next line.
+    // Two columns short of the width: when the user presses Ctrl-C the
+    // terminal echoes "^C" right after the line, and a character in the last
+    // column makes some terminals wrap at once, so that the "\r" of the next
+    // redraw, or the line end on the way out, would land on the next line.
     const int columns = columns_ ? columns_() : 0;
-    const std::size_t usable = static_cast<std::size_t>(columns > 0 ? columns : kDefaultColumns) - 1;
+    const std::size_t usable = static_cast<std::size_t>(std::max(columns > 0 ? columns : kDefaultColumns, 2) - 2);
     text = Line(at, usable);
     const std::size_t width = text.size();
     // Blank out what a longer earlier line left behind.

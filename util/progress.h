@@ -25,7 +25,8 @@ class Progress {
   // Draws the initial state at once. `total` <= 0 means the size is unknown:
   // no bar, percentage or estimate. On a terminal the line is redrawn in
   // place at most every `refresh`, fitted to the width `columns` gives at
-  // that moment (0: unknown, taken as 80), and a signal that ends the
+  // that moment (0: unknown, taken as 80) less the last two columns, which
+  // stay free for the "^C" a terminal echoes, and a signal that ends the
   // process ends the line first; elsewhere (a log, a pipe) a line is added
   // only at each further tenth of the total or after `quiet` without one.
   Progress(std::ostream& out, std::int64_t total, bool terminal, Now now = Clock::now,
