@@ -27,7 +27,8 @@ type world struct {
 	mu        sync.Mutex
 	started   time.Time
 	sessions  []*session
-	retention map[string]int64 // space ID -> days
+	retention map[string]int64           // space ID -> days
+	deleted   map[string]map[string]bool // space ID -> dates whose events were deleted
 	profiles  []*profile
 	tokens    map[string][]token // upstream service name -> tokens
 	nextID    int

@@ -8,10 +8,12 @@ import (
 	"context"
 	"crypto/tls"
 	"encoding/json"
+	"fmt"
 	"io"
 	"net"
 	"net/http"
 	"os"
+	"reflect"
 	"strconv"
 	"strings"
 	"testing"
@@ -22,13 +24,20 @@ import (
 
 func startDemo(t *testing.T) (*service.Server, *http.Client) {
 	t.Helper()
+	s, c := startService(t)
+	Install(s)
+	return s, c
+}
+
+// startService is a service without answers yet, and a client of it.
+func startService(t *testing.T) (*service.Server, *http.Client) {
+	t.Helper()
 	piecePause = 0
 	s, err := service.Start()
 	if err != nil {
 		t.Fatal(err)
 	}
 	t.Cleanup(s.Close)
-	Install(s)
 	dial := func(ctx context.Context, network, _ string) (net.Conn, error) {
 		return (&net.Dialer{}).DialContext(ctx, network, s.Addr())
 	}
@@ -168,6 +177,9 @@ func TestStateFiles(t *testing.T) {
 		{"another version", `{"version": 99}`, true, 4},
 		{"larger than 64 MiB", large, true, 4},
 		{"a null session", `{"version": 1, "next_id": 7, "sessions": [null]}`, false, 0},
+		// written before sessions kept the days they hold
+		{"a session without its days", `{"version": 1, "sessions": [{"id": "s-1", "space": "space-guid-1", "start": "` +
+			today().AddDate(0, 0, -2).Format(DateFormat) + `", "end": "` + today().Format(DateFormat) + `", "events": 5}]}`, false, 1},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
@@ -184,6 +196,12 @@ func TestStateFiles(t *testing.T) {
 			defer saved.Close()
 			if (err != nil) != c.kept || len(saved.wd.sessions) != c.sessions {
 				t.Fatalf("error %v, %d sessions", err, len(saved.wd.sessions))
+			}
+			for _, se := range saved.wd.sessions {
+				var events []json.RawMessage
+				if json.Unmarshal(se.data(), &events); int64(len(events)) != se.Events {
+					t.Errorf("session %s: count %d, %d events", se.ID, se.Events, len(events))
+				}
 			}
 			if bad, _ := os.ReadFile(path + ".bad"); c.kept != (string(bad) == c.content) {
 				t.Fatalf(".bad holds %d bytes", len(bad))
@@ -222,6 +240,155 @@ func TestSessionEventsLieInItsRangeAndMatchItsCount(t *testing.T) {
 			if e.EventTime.Before(start) || !e.EventTime.Before(end.AddDate(0, 0, 1)) {
 				t.Fatalf("%d days: an event at %v, outside %v to %v", days, e.EventTime, start, end)
 			}
+		}
+	}
+}
+
+// day is a row of the status.
+type day struct {
+	Date        string
+	Count, Size int64
+}
+
+func status(t *testing.T, c *http.Client, start, end time.Time, account bool) []day {
+	t.Helper()
+	body := fmt.Sprintf(`{"AtAccountLevel":%v,"start":%q,"end":%q}`, account, start.Format(DateFormat), end.Format(DateFormat))
+	resp, b := call(t, c, "GET", "/v3/events", body)
+	var answer struct{ LogStatus []day }
+	if err := json.Unmarshal(b, &answer); err != nil || resp.StatusCode != 200 {
+		t.Fatalf("status %s: %d %s", body, resp.StatusCode, b)
+	}
+	return answer.LogStatus
+}
+
+// opened is a session as the service describes it.
+type opened struct {
+	ID           string
+	Events, Size int64
+}
+
+// openSession opens a session and returns it, and its data.
+func openSession(t *testing.T, c *http.Client, start, end time.Time, account bool) (opened, []byte) {
+	t.Helper()
+	body := fmt.Sprintf(`{"AtAccountLevel":%v,"start":%q,"end":%q}`, account, start.Format(DateFormat), end.Format(DateFormat))
+	resp, b := call(t, c, "POST", "/v3/sessions", body)
+	var sess opened
+	if err := json.Unmarshal(b, &sess); err != nil || resp.StatusCode != 200 {
+		t.Fatalf("session %s: %d %s", body, resp.StatusCode, b)
+	}
+	_, data := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", sess.ID)
+	return sess, data
+}
+
+// eventTimes are the times of the events of a download.
+func eventTimes(t *testing.T, data []byte) []time.Time {
+	t.Helper()
+	if len(data) == 0 {
+		return nil
+	}
+	var events []struct {
+		EventTime time.Time `json:"eventTime"`
+	}
+	if err := json.Unmarshal(data, &events); err != nil {
+		t.Fatalf("download: %v", err)
+	}
+	times := make([]time.Time, len(events))
+	for i, e := range events {
+		times[i] = e.EventTime
+	}
+	return times
+}
+
+// A deletion takes the days it counts: the status shows them empty, a second
+// deletion finds nothing, and a session opened afterwards leaves them out,
+// also after the state was saved and read again. A session opened before
+// keeps its data, so that a download of it can still be resumed.
+func TestDeleteTakesTheDaysItCounts(t *testing.T) {
+	path := t.TempDir() + "/state.json"
+	first, last := today().AddDate(0, 0, -3), today()
+	cut := today().AddDate(0, 0, -1) // deleted from here to the last day
+	const earlier = "7d3f9a52-61c4-4b0e-9f8a-2e5d1c7b3a90"
+
+	s, c := startService(t)
+	saved, err := InstallSaved(s, path, io.Discard)
+	if err != nil {
+		t.Fatal(err)
+	}
+	before := status(t, c, first, last, false)
+	_, earlierData := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", earlier)
+	resp, b := call(t, c, "DELETE", "/v3/events", fmt.Sprintf(`{"start":%q,"end":%q}`, cut.Format(DateFormat), last.Format(DateFormat)))
+	var deleted struct{ Deleted int64 }
+	if json.Unmarshal(b, &deleted); resp.StatusCode != 200 || deleted.Deleted != before[2].Count+before[3].Count || deleted.Deleted == 0 {
+		t.Fatalf("delete: %d %s; the status counted %+v", resp.StatusCode, b, before[2:])
+	}
+	if _, again := call(t, c, "DELETE", "/v3/events", fmt.Sprintf(`{"start":%q,"end":%q}`, cut.Format(DateFormat), last.Format(DateFormat))); !strings.HasPrefix(string(again), "No logs found") {
+		t.Errorf("a second delete: %s", again)
+	}
+	opened, data := openSession(t, c, first, last, false)
+	if err := saved.Save(); err != nil {
+		t.Fatal(err)
+	}
+	saved.Close()
+
+	s, c = startService(t)
+	saved, err = InstallSaved(s, path, io.Discard)
+	if err != nil {
+		t.Fatal(err)
+	}
+	defer saved.Close()
+	after := status(t, c, first, last, false)
+	if want := append(append([]day{}, before[:2]...), day{before[2].Date, 0, 0}, day{before[3].Date, 0, 0}); !reflect.DeepEqual(after, want) {
+		t.Errorf("status after the delete:\n%+v\nwant\n%+v", after, want)
+	}
+	if opened.Events != before[0].Count+before[1].Count {
+		t.Errorf("a session opened after the delete counts %d events, the days left %d", opened.Events, before[0].Count+before[1].Count)
+	}
+	// Two days in one list: their sizes less one list's brackets.
+	times := eventTimes(t, data)
+	if int64(len(times)) != opened.Events || int64(len(data)) != opened.Size || int64(len(data)) != before[0].Size+before[1].Size-listFrameSize {
+		t.Errorf("its download: %d events, %d bytes; the session says %+v", len(times), len(data), opened)
+	}
+	for _, at := range times {
+		if !at.Before(cut) {
+			t.Fatalf("an event of a deleted day: %v", at)
+		}
+	}
+	if _, again := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", opened.ID); !bytes.Equal(again, data) {
+		t.Errorf("the session's download changed when the state was read again")
+	}
+	if _, again := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", earlier); !bytes.Equal(again, earlierData) {
+		t.Errorf("a session opened before the delete changed")
+	}
+}
+
+// A day has one size everywhere: its row in the status is as large, and
+// counts as many events, as a session of that day alone and its download,
+// in a space and at account level, today, at a weekend, and beyond the
+// space's retention.
+func TestADaysSizeIsThatOfItsSession(t *testing.T) {
+	_, c := startDemo(t)
+	weekend := today()
+	for weekend.Weekday() != time.Sunday {
+		weekend = weekend.AddDate(0, 0, -1)
+	}
+	cases := []struct {
+		day     time.Time
+		account bool
+		empty   bool
+	}{
+		{today(), false, false},
+		{weekend.AddDate(0, 0, -7), true, false},
+		{today().AddDate(0, 0, -40), false, true}, // beyond the 30 days of the space
+		{today().AddDate(0, 0, -40), true, false}, // but within those of the others
+	}
+	for _, tc := range cases {
+		row := status(t, c, tc.day, tc.day, tc.account)[0]
+		sess, data := openSession(t, c, tc.day, tc.day, tc.account)
+		events := eventTimes(t, data)
+		if (row.Count == 0) != tc.empty || sess.Events != row.Count || int64(len(events)) != row.Count ||
+			sess.Size != row.Size || int64(len(data)) != row.Size {
+			t.Errorf("%s (account level %v): the status says %d events, %d bytes; the session %d, %d; its download %d, %d",
+				row.Date, tc.account, row.Count, row.Size, sess.Events, sess.Size, len(events), len(data))
 		}
 	}
 }

@@ -8,6 +8,7 @@ import (
 	"encoding/json"
 	"fmt"
 	"net/http"
+	"sort"
 	"strconv"
 	"strings"
 	"time"
@@ -16,11 +17,16 @@ import (
 )
 
 const (
-	maxDataEvents = 10000 // about 7 MB of data per session
+	// At most about 17 MB of data per session: a day of three spaces
+	// (3 × 7999 events) fits whole, so that a one-day session always holds
+	// all of its day.
+	maxDataEvents = 24000
 	pieceSize     = 32 << 10
+	// A download takes at most about this long, however large.
+	maxSpread = 2 * time.Second
 )
 
-// piecePause spreads a download over about a second.
+// piecePause spreads a download of a few megabytes over about a second.
 var piecePause = 8 * time.Millisecond
 
 func installDownload(s *service.Server, wd *world) {
@@ -94,6 +100,10 @@ func sendData(w http.ResponseWriter, r *http.Request, data []byte) {
 	h.Set("Content-Length", strconv.FormatInt(total-off, 10))
 	w.WriteHeader(http.StatusOK)
 	f, _ := w.(http.Flusher)
+	pause := piecePause
+	if pieces := (total - off + pieceSize - 1) / pieceSize; time.Duration(pieces)*pause > maxSpread {
+		pause = maxSpread / time.Duration(pieces)
+	}
 	for rest := data[off:]; len(rest) > 0; {
 		n := pieceSize
 		if n > len(rest) {
@@ -106,7 +116,7 @@ func sendData(w http.ResponseWriter, r *http.Request, data []byte) {
 			f.Flush()
 		}
 		rest = rest[n:]
-		time.Sleep(piecePause)
+		time.Sleep(pause)
 	}
 }
 
@@ -157,59 +167,164 @@ var (
 	agents   = []string{"cf/8.7.10 (go1.21.8; amd64 linux)", "cf/8.6.1 (go1.20.4; arm64 darwin)", "terraform-provider-corvane/1.4.2", "curl/7.88.1"}
 )
 
-// eventData makes the session's events: a JSON list, one event per line,
-// spread evenly over the session's date range.
-func eventData(sess *session) []byte {
-	n := sess.Events
-	if n > maxDataEvents {
-		n = maxDataEvents
+// newEvent is the event drawn from x, of a space, at a time. Its size in
+// JSON is eventSize(x, jsonLen(space)): keep the two in step.
+func newEvent(x uint64, space string, at time.Time) *event {
+	var e event
+	e.TypeURI = "http://schemas.dmtf.org/cloud/audit/1.0/event"
+	e.ID = fmt.Sprintf("%016x", x)
+	e.EventType = "activity"
+	e.EventTime = at.UTC().Format("2006-01-02T15:04:05.000Z")
+	e.Action = actions[x%uint64(len(actions))]
+	e.Outcome = outcomes[(x>>8)%uint64(len(outcomes))]
+	e.Space = space
+	e.Initiator.Name = users[(x>>24)%uint64(len(users))]
+	e.Initiator.ID = fmt.Sprintf("user-%08x", uint32(seed(e.Initiator.Name)))
+	e.Initiator.Host.Address = fmt.Sprintf("10.%d.%d.%d", (x>>32)&0xff, (x>>40)&0xff, (x>>48)&0xff)
+	e.Initiator.Host.Agent = agents[(x>>20)%uint64(len(agents))]
+	e.Initiator.TypeURI = "service/security/account/user"
+	e.Initiator.Credential.Type = "token"
+	e.Observer.ID, e.Observer.Name, e.Observer.TypeURI = "orbalog", "Orbalog", "service/security/audit"
+	t := (x >> 56) % uint64(len(targets))
+	e.Target.ID = fmt.Sprintf("%08x", uint32(seed(targets[t])))
+	e.Target.Name = targets[t]
+	e.Target.TypeURI = targetTypes[t]
+	if e.Outcome == "success" {
+		e.Reason.Code, e.Reason.Type = 200, "OK"
+	} else {
+		e.Reason.Code, e.Reason.Type = 403, "Forbidden"
 	}
-	if n == 0 {
+	e.Message = e.Initiator.Name + " " + e.Action + " " + e.Target.Name
+	return &e
+}
+
+// targetTypes are the type URIs of the targets.
+var targetTypes = func() []string {
+	types := make([]string, len(targets))
+	for i, t := range targets {
+		types[i] = "service/" + strings.SplitN(t, "/", 2)[0]
+	}
+	return types
+}()
+
+// variableSize is the length of the members of newEvent's event whose
+// length depends on x or the space, of spaceLen bytes in JSON; none of the
+// others needs escaping.
+func variableSize(x uint64, spaceLen int) int {
+	action := actions[x%uint64(len(actions))]
+	outcome := outcomes[(x>>8)%uint64(len(outcomes))]
+	user := users[(x>>24)%uint64(len(users))]
+	agent := agents[(x>>20)%uint64(len(agents))]
+	t := (x >> 56) % uint64(len(targets))
+	reason := len("Forbidden")
+	if outcome == "success" {
+		reason = len("OK")
+	}
+	address := len("10...") + digits((x>>32)&0xff) + digits((x>>40)&0xff) + digits((x>>48)&0xff)
+	message := len(user) + 1 + len(action) + 1 + len(targets[t])
+	return len(action) + len(outcome) + spaceLen + len(user) + address + len(agent) +
+		len(targets[t]) + len(targetTypes[t]) + reason + message
+}
+
+func digits(n uint64) int {
+	switch {
+	case n >= 100:
+		return 3
+	case n >= 10:
+		return 2
+	}
+	return 1
+}
+
+// eventFrame is the length of the rest of an event, the same for all.
+var eventFrame = func() int {
+	b, _ := json.Marshal(newEvent(0, "", time.Time{}))
+	return len(b) - variableSize(0, 0)
+}()
+
+// eventSize is len(json.Marshal(newEvent(x, space, at))) for any time, found
+// without making the event: a status over months sums millions of them.
+func eventSize(x uint64, spaceLen int) int64 {
+	return int64(eventFrame + variableSize(x, spaceLen))
+}
+
+// jsonLen is the length of a text as a JSON string, without its quotes:
+// a space ID is what the client sent.
+func jsonLen(s string) int {
+	b, _ := json.Marshal(s)
+	return len(b) - 2
+}
+
+// The data of a download is a JSON list, one event a line: "[\n", then
+// each event with ",\n" after it but the last, which has "\n", then "]\n".
+// So its size is that of its lines, two bytes more than each event, and
+// listFrameSize more.
+const listFrameSize = int64(len("[\n") + len("]\n") - len(","))
+
+// eventSeed is the number that draws event j of a space's day, whose seed
+// is daySeed. A mixing of j rather than a hash of its text: a status sums
+// the sizes of millions of events.
+func eventSeed(daySeed uint64, j int64) uint64 {
+	z := daySeed + uint64(j+1)*0x9e3779b97f4a7c15
+	z = (z ^ z>>30) * 0xbf58476d1ce4e5b9
+	z = (z ^ z>>27) * 0x94d049bb133111eb
+	return z ^ z>>31
+}
+
+func daySeed(space string, day time.Time) uint64 {
+	return seed("events", space, day.Format(DateFormat))
+}
+
+// linesSize is the size of the lines of the first n events a space logged
+// on a day.
+func linesSize(space string, day time.Time, n int64) int64 {
+	ds, spaceLen := daySeed(space, day), jsonLen(space)
+	size := 2 * n
+	for j := int64(0); j < n; j++ {
+		size += eventSize(eventSeed(ds, j), spaceLen)
+	}
+	return size
+}
+
+// eventData makes the session's events: those of each day it holds, spread
+// over the day in the order of their times. A day every space and session
+// shares has the same events, so that a one-day session is the download of
+// that day; a session that holds a share of a day (see parts) has every
+// so many of its events.
+func eventData(sess *session) []byte {
+	type timed struct {
+		at    time.Time
+		x     uint64
+		space string
+	}
+	var out []byte
+	var day []timed
+	ps := sess.parts()
+	for i := 0; i < len(ps); {
+		day = day[:0]
+		for first := i; i < len(ps) && ps[i].day.Equal(ps[first].day); i++ {
+			p := ps[i]
+			ds := daySeed(p.space, p.day)
+			span := int64(p.day.AddDate(0, 0, 1).Sub(p.day))
+			for m := int64(0); m < p.k; m++ {
+				j := m * p.n / p.k
+				// span * j is at most a day of nanoseconds times a few thousand.
+				day = append(day, timed{p.day.Add(time.Duration(span * j / p.n)), eventSeed(ds, j), p.space})
+			}
+		}
+		sort.SliceStable(day, func(a, b int) bool { return day[a].at.Before(day[b].at) })
+		for _, e := range day {
+			if out == nil {
+				out = append(make([]byte, 0, sess.Events*700), "[\n"...)
+			}
+			b, _ := json.Marshal(newEvent(e.x, e.space, e.at))
+			out = append(append(out, b...), ",\n"...)
+		}
+	}
+	if out == nil {
 		return nil
 	}
-	start, _ := time.ParseInLocation(DateFormat, sess.Start, time.Local)
-	end, _ := time.ParseInLocation(DateFormat, sess.End, time.Local)
-	span := end.AddDate(0, 0, 1).Sub(start)
-	spaces := []string{sess.Space}
-	if sess.AtAccountLevel {
-		spaces = append(spaces, otherSpaces...)
-	}
-	out := make([]byte, 0, n*420)
-	out = append(out, "[\n"...)
-	for i := int64(0); i < n; i++ {
-		x := seed(sess.ID, strconv.FormatInt(i, 10))
-		var e event
-		e.TypeURI = "http://schemas.dmtf.org/cloud/audit/1.0/event"
-		e.ID = fmt.Sprintf("%016x", x)
-		e.EventType = "activity"
-		// In floating point: i * span overflows a Duration beyond a few days.
-		e.EventTime = start.Add(time.Duration(float64(span) * float64(i) / float64(n))).UTC().Format("2006-01-02T15:04:05.000Z")
-		e.Action = actions[x%uint64(len(actions))]
-		e.Outcome = outcomes[(x>>8)%uint64(len(outcomes))]
-		e.Space = spaces[(x>>16)%uint64(len(spaces))]
-		e.Initiator.Name = users[(x>>24)%uint64(len(users))]
-		e.Initiator.ID = fmt.Sprintf("user-%08x", uint32(seed(e.Initiator.Name)))
-		e.Initiator.Host.Address = fmt.Sprintf("10.%d.%d.%d", (x>>32)&0xff, (x>>40)&0xff, (x>>48)&0xff)
-		e.Initiator.Host.Agent = agents[(x>>20)%uint64(len(agents))]
-		e.Initiator.TypeURI = "service/security/account/user"
-		e.Initiator.Credential.Type = "token"
-		e.Observer.ID, e.Observer.Name, e.Observer.TypeURI = "orbalog", "Orbalog", "service/security/audit"
-		t := targets[(x>>56)%uint64(len(targets))]
-		e.Target.ID = fmt.Sprintf("%08x", uint32(seed(t)))
-		e.Target.Name = t
-		e.Target.TypeURI = "service/" + strings.SplitN(t, "/", 2)[0]
-		if e.Outcome == "success" {
-			e.Reason.Code, e.Reason.Type = 200, "OK"
-		} else {
-			e.Reason.Code, e.Reason.Type = 403, "Forbidden"
-		}
-		e.Message = e.Initiator.Name + " " + e.Action + " " + t
-		b, _ := json.Marshal(&e)
-		out = append(out, b...)
-		if i+1 < n {
-			out = append(out, ',')
-		}
-		out = append(out, '\n')
-	}
+	// The last event has no comma after it.
+	out = append(out[:len(out)-2], '\n')
 	return append(out, "]\n"...)
 }

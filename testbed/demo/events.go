@@ -3,7 +3,9 @@
 package demo
 
 import (
+	"math"
 	"net/http"
+	"sort"
 	"time"
 
 	"cfob/testbed/service"
@@ -15,7 +17,10 @@ const targetSpace = "space-guid-1"
 
 var otherSpaces = []string{"b7e1c0d2-5a44-4f0e-9c3b-8d2f6a1e7c55", "e0f4a9b3-1c27-4d6b-a8e5-3f9c0b2d4e17"}
 
-const maxRangeDays = 92
+const (
+	maxRangeDays = 92
+	maxRetention = 3650 // days
+)
 
 func installEvents(s *service.Server, wd *world) {
 	s.Handle("GET", "/v3/events", guard(wd.eventsStatus))
@@ -24,18 +29,27 @@ func installEvents(s *service.Server, wd *world) {
 	s.Handle("PUT", "/v3/events/retention", guard(wd.retentionSet))
 }
 
-// dayCount is the number of events of one space on one day: none in the
-// future or beyond the retention period, a few thousand otherwise.
-func dayCount(space string, day time.Time, retention int64) int64 {
-	age := int64(today().Sub(day).Hours() / 24)
-	if age < 0 || age >= retention {
-		return 0
-	}
+// loggedOn is the number of events one space logged on one day, before
+// retention or deletion took any: a few thousand, a quarter of that at
+// weekends.
+func loggedOn(space string, day time.Time) int64 {
 	n := int64(2000 + seed(space, day.Format(DateFormat))%6000)
 	if wd := day.Weekday(); wd == time.Saturday || wd == time.Sunday {
 		n /= 4
 	}
 	return n
+}
+
+// eventsOn is the number of events the service holds of one space on one
+// day: none in the future, beyond the retention period or deleted, all that
+// were logged otherwise.
+func (wd *world) eventsOn(space string, day time.Time) int64 {
+	// Rounded: a day of a change to or from summer time is not 24 hours long.
+	age := int64(math.Round(today().Sub(day).Hours() / 24))
+	if age < 0 || age >= wd.retentionOf(space) || wd.deleted[space][day.Format(DateFormat)] {
+		return 0
+	}
+	return loggedOn(space, day)
 }
 
 func (wd *world) spacesFor(r *http.Request, account bool) []string {
@@ -81,11 +95,17 @@ func (wd *world) eventsStatus(w http.ResponseWriter, r *http.Request) {
 	}
 	list := []entry{}
 	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
+		// The size is that of a download of this day alone, so that a
+		// one-day session is as large as its row here.
 		var count, size int64
 		for _, sp := range wd.spacesFor(r, q.AtAccountLevel) {
-			c := dayCount(sp, day, wd.retentionOf(sp))
-			count += c
-			size += c * int64(420+seed(sp, "size", day.Format(DateFormat))%360)
+			if c := wd.eventsOn(sp, day); c > 0 {
+				count += c
+				size += linesSize(sp, day, c)
+			}
+		}
+		if count > 0 {
+			size += listFrameSize
 		}
 		searchable := "false"
 		if age := today().Sub(day).Hours() / 24; age >= 0 && age < 7 {
@@ -110,7 +130,10 @@ func (wd *world) eventsDelete(w http.ResponseWriter, r *http.Request) {
 	space := spaceOf(r)
 	var n int64
 	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
-		n += dayCount(space, day, wd.retentionOf(space))
+		if c := wd.eventsOn(space, day); c > 0 {
+			n += c
+			wd.deleteDay(space, day)
+		}
 	}
 	if n == 0 {
 		writeText(w, http.StatusOK, "No logs found between "+q.Start+" and "+q.End)
@@ -119,6 +142,54 @@ func (wd *world) eventsDelete(w http.ResponseWriter, r *http.Request) {
 	writeJSON(w, http.StatusOK, map[string]interface{}{
 		"space": space, "start": q.Start, "end": q.End, "deleted": n, "status": "completed",
 	})
+}
+
+// deleteDay records that the events of a space on a day are gone; days
+// beyond the longest retention are forgotten, they hold nothing anyway.
+func (wd *world) deleteDay(space string, day time.Time) {
+	if wd.deleted == nil {
+		wd.deleted = map[string]map[string]bool{}
+	}
+	days := wd.deleted[space]
+	if days == nil {
+		days = map[string]bool{}
+		wd.deleted[space] = days
+	}
+	days[day.Format(DateFormat)] = true
+	oldest := today().AddDate(0, 0, -maxRetention).Format(DateFormat)
+	for d := range days {
+		if d < oldest {
+			delete(days, d)
+		}
+	}
+}
+
+// deletedLists and deletedSets turn the deleted days into the state file's
+// form (sorted lists, so that the file does not change without a reason)
+// and back.
+func (wd *world) deletedLists() map[string][]string {
+	if len(wd.deleted) == 0 {
+		return nil
+	}
+	lists := map[string][]string{}
+	for sp, days := range wd.deleted {
+		for d := range days {
+			lists[sp] = append(lists[sp], d)
+		}
+		sort.Strings(lists[sp])
+	}
+	return lists
+}
+
+func deletedSets(lists map[string][]string) map[string]map[string]bool {
+	sets := map[string]map[string]bool{}
+	for sp, days := range lists {
+		sets[sp] = map[string]bool{}
+		for _, d := range days {
+			sets[sp][d] = true
+		}
+	}
+	return sets
 }
 
 type retentionQuery struct {
@@ -157,8 +228,8 @@ func (wd *world) retentionSet(w http.ResponseWriter, r *http.Request) {
 		fail(w, http.StatusBadRequest, "Retention is missing")
 		return
 	}
-	if *q.Retention < 1 || *q.Retention > 3650 {
-		fail(w, http.StatusBadRequest, "retention must be between 1 and 3650 days")
+	if *q.Retention < 1 || *q.Retention > maxRetention {
+		fail(w, http.StatusBadRequest, "retention must be between 1 and %d days", maxRetention)
 		return
 	}
 	wd.mu.Lock()

@@ -24,8 +24,63 @@ type session struct {
 	Events         int64  `json:"events"`
 	Size           int64  `json:"size"`
 
+	// The days whose events the session holds, as they were when it was
+	// opened: per space one character a day of its range, '1' for a day with
+	// events, '0' for one without. Later deletions and the passing of days
+	// leave it as it is, so that its data and count never change.
+	holds map[string]string
+
 	once   sync.Once
 	stored []byte // the session's event data, made on first use
+}
+
+// spaces are the spaces whose events the session covers.
+func (s *session) spaces() []string {
+	if s.AtAccountLevel {
+		return append([]string{s.Space}, otherSpaces...)
+	}
+	return []string{s.Space}
+}
+
+// part is the share of one space's day in a session's data.
+type part struct {
+	space string
+	day   time.Time
+	n     int64 // the events the space logged that day
+	k     int64 // of which the session holds: all, or its share of the cap
+}
+
+// parts are the session's shares of its days, in the order of the days and
+// its spaces. A session holds at most maxDataEvents events, spread over its
+// days in proportion to what they hold.
+func (s *session) parts() []part {
+	start, _ := time.ParseInLocation(DateFormat, s.Start, time.Local)
+	end, _ := time.ParseInLocation(DateFormat, s.End, time.Local)
+	spaces := s.spaces()
+	var ps []part
+	var total int64
+	i := 0
+	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
+		for _, sp := range spaces {
+			if h := s.holds[sp]; i < len(h) && h[i] == '1' {
+				n := loggedOn(sp, day)
+				ps = append(ps, part{sp, day, n, n})
+				total += n
+			}
+		}
+		i++
+	}
+	if total > maxDataEvents {
+		// Rounding the running sum, not each share, keeps the total exact.
+		var sum, taken int64
+		for i := range ps {
+			sum += ps[i].n
+			upTo := sum * maxDataEvents / total
+			ps[i].k = upTo - taken
+			taken = upTo
+		}
+	}
+	return ps
 }
 
 // data is the session's event data (a JSON list, one event per line).
@@ -68,25 +123,34 @@ func installSessions(s *service.Server, wd *world) {
 	s.HandlePrefix("DELETE", "/v3/sessions/", guard(wd.sessionDelete))
 }
 
-// count fills in the number of events of a session (the data size is filled
-// in when the data is first made, so that start-up stays quick). The demo
-// makes at most maxDataEvents events per session, and the count says so.
+// count records which days of its range the session holds and fills in
+// its number of events (the data size is filled in when the data is first
+// made, so that start-up stays quick).
 func (wd *world) count(sess *session) {
 	start, _ := time.ParseInLocation(DateFormat, sess.Start, time.Local)
 	end, _ := time.ParseInLocation(DateFormat, sess.End, time.Local)
-	spaces := []string{sess.Space}
-	if sess.AtAccountLevel {
-		spaces = append(spaces, otherSpaces...)
-	}
-	sess.Events = 0
-	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
-		for _, sp := range spaces {
-			sess.Events += dayCount(sp, day, wd.retentionOf(sp))
+	sess.holds = map[string]string{}
+	for _, sp := range sess.spaces() {
+		var days strings.Builder
+		for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
+			if wd.eventsOn(sp, day) > 0 {
+				days.WriteByte('1')
+			} else {
+				days.WriteByte('0')
+			}
 		}
+		sess.holds[sp] = days.String()
 	}
-	if sess.Events > maxDataEvents {
-		sess.Events = maxDataEvents
+	sess.Events = sess.heldEvents()
+}
+
+// heldEvents is the number of events of the session's data.
+func (s *session) heldEvents() int64 {
+	var n int64
+	for _, p := range s.parts() {
+		n += p.k
 	}
+	return n
 }
 
 // withSize is the session with the size of its data filled in.

@@ -30,6 +30,10 @@ type savedWorld struct {
 	Retention map[string]int64   `json:"retention,omitempty"`
 	Profiles  []*profile         `json:"profiles"`
 	Tokens    map[string][]token `json:"tokens,omitempty"`
+	// Added later; a file without them is read as one where nothing was
+	// deleted and whose sessions hold what their ranges hold now.
+	Deleted map[string][]string          `json:"deleted,omitempty"` // space ID -> dates
+	Holds   map[string]map[string]string `json:"holds,omitempty"`   // session ID -> session.holds
 }
 
 // maxStateSize is the largest state file read; the demo's own states are
@@ -121,10 +125,20 @@ func loadWorld(path string) (*world, error) {
 			profiles = append(profiles, pr)
 		}
 	}
-	return &world{
+	wd := &world{
 		started: sw.Started, nextID: sw.NextID, sessions: sessions,
 		retention: sw.Retention, profiles: profiles, tokens: sw.Tokens,
-	}, nil
+		deleted: deletedSets(sw.Deleted),
+	}
+	for _, se := range sessions {
+		if holds, ok := sw.Holds[se.ID]; ok {
+			se.holds = holds
+			se.Events = se.heldEvents()
+		} else {
+			wd.count(se)
+		}
+	}
+	return wd, nil
 }
 
 // Close releases the state's lock; the next command may start.
@@ -141,6 +155,10 @@ func (sv *Saved) Save() error {
 	sw := savedWorld{
 		Version: stateVersion, Started: sv.wd.started, NextID: sv.wd.nextID,
 		Sessions: sv.wd.sessions, Retention: sv.wd.retention, Profiles: sv.wd.profiles, Tokens: sv.wd.tokens,
+		Deleted: sv.wd.deletedLists(), Holds: map[string]map[string]string{},
+	}
+	for _, se := range sv.wd.sessions {
+		sw.Holds[se.ID] = se.holds
 	}
 	data, err := json.MarshalIndent(&sw, "", "  ")
 	sv.wd.mu.Unlock()

@@ -8,6 +8,7 @@ import (
 	"context"
 	"encoding/json"
 	"errors"
+	"fmt"
 	"os"
 	"os/exec"
 	"path/filepath"
@@ -158,6 +159,55 @@ func TestPlaygroundCommandsAtOnceKeepEveryChange(t *testing.T) {
 		if !strings.Contains(list, id) {
 			t.Fatalf("session list without %s:\n%s", id, list)
 		}
+	}
+}
+
+var pgStatusRow = regexp.MustCompile(`(?m)^\| (\d{4}-\d\d-\d\d) +\| (\d+) +\| (\d+) +\|`)
+
+// status runs "ob status" from start to today: date -> "count size".
+func (p pgScript) status(t *testing.T, start string) map[string]string {
+	t.Helper()
+	rows := map[string]string{}
+	for _, m := range pgStatusRow.FindAllStringSubmatch(p.ok(t, "", "ob", "status", "-s", start), -1) {
+		rows[m[1]] = m[2] + " " + m[3]
+	}
+	return rows
+}
+
+// The demo's numbers add up: deleted days are gone from the status, and a
+// day's size there is the size of a session of that day alone.
+func TestPlaygroundDeletedDaysAreGoneAndADayHasOneSize(t *testing.T) {
+	p := newPgScript(t)
+	p.ok(t, "", "--reset")
+	now := time.Now().UTC()
+	day, cut, today := now.AddDate(0, 0, -2).Format("2006-01-02"), now.AddDate(0, 0, -1).Format("2006-01-02"), now.Format("2006-01-02")
+	before := p.status(t, day)
+	if len(before) != 3 {
+		t.Fatalf("status from %s: %v", day, before)
+	}
+
+	m := pgSessionID.FindStringSubmatch(p.ok(t, "", "ob", "session", "create", "-s", day, "-e", day))
+	if m == nil {
+		t.Fatal("no session id")
+	}
+	p.ok(t, "", "ob", "download", m[1], "-o", "day.json")
+	data, err := os.ReadFile(filepath.Join(p.dir, "day.json"))
+	var events []json.RawMessage
+	if err != nil || json.Unmarshal(data, &events) != nil || fmt.Sprint(len(events), len(data)) != before[day] {
+		t.Fatalf("the session of %s: %d events in %d bytes (%v); its status row: %s", day, len(events), len(data), err, before[day])
+	}
+
+	var deleted int
+	for _, d := range []string{cut, today} {
+		var count int
+		fmt.Sscan(before[d], &count)
+		deleted += count
+	}
+	if out := p.ok(t, "y\n", "ob", "delete", "-s", cut, "-e", today); !strings.Contains(out, fmt.Sprintf(`"deleted": %d,`, deleted)) {
+		t.Fatalf("delete, with %d events in the status:\n%s", deleted, out)
+	}
+	if after := p.status(t, day); after[day] != before[day] || after[cut] != "0 0" || after[today] != "0 0" {
+		t.Fatalf("status after the delete: %v, before: %v", after, before)
 	}
 }
 
