@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdint>
+#include <optional>
 
 namespace ob {
 
@@ -39,31 +40,31 @@ std::optional<std::int64_t> Position(std::string_view text) {
 
 }  // namespace
 
-std::optional<RangeSpan> ParseRangeSpan(std::string_view content_range) {
+ContentRange ParseContentRange(std::string_view content_range) {
+  ContentRange range;
+  range.total = ParseRangeTotal(content_range);
   std::string_view text = content_range.substr(0, content_range.find('/'));
+  // The unit and the blanks after it; with no blank there is no position.
   const std::size_t blank = text.find(' ');
-  if (blank == std::string_view::npos) return std::nullopt;
+  if (blank == std::string_view::npos) return range;
   text = text.substr(blank + 1);
   while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
   while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  if (text.empty() || text == "*") return range;
+
+  range.positions = ContentRange::Positions::kUnreadable;
   const std::size_t dash = text.find('-');
-  if (dash == std::string_view::npos) return std::nullopt;
+  if (dash == std::string_view::npos) return range;
   auto first = Position(text.substr(0, dash));
   auto last = Position(text.substr(dash + 1));
-  if (!first || !last || *last < *first) return std::nullopt;
-  return RangeSpan{*first, *last};
-}
-
-std::int64_t ExpectedBytes(std::string_view content_range, std::int64_t existing) {
-  if (auto span = ParseRangeSpan(content_range)) {
-    // No overflow: last <= INT64_MAX and first >= 0.
-    return span->last - span->first + (span->last < INT64_MAX ? 1 : 0);
-  }
-  const RangeTotal total = ParseRangeTotal(content_range);
-  if (total.kind == RangeTotal::Kind::kStated && total.total > existing && existing >= 0) {
-    return total.total - existing;
-  }
-  return -1;
+  if (!first || !last || *last < *first) return range;
+  // A stated total bounds the positions; a total that cannot be read is the
+  // caller's to refuse.
+  if (range.total.kind == RangeTotal::Kind::kStated && *last >= range.total.total) return range;
+  range.positions = ContentRange::Positions::kStated;
+  range.first = *first;
+  range.last = *last;
+  return range;
 }
 
 std::int64_t DisplayTotal(std::int64_t total, std::int64_t existing) {

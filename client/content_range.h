@@ -1,9 +1,8 @@
-// The total size a download answer states in its "Content-Range" header, and
-// the part of it that the progress display counts towards.
+// What a transfer answer's "Content-Range" header says: the total size of
+// the data and where the bytes of the body lie in it.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 
 namespace ob {
@@ -23,19 +22,24 @@ struct RangeTotal {
 // ("bytes 0-1023/4096" states 4096; ".../*" is invalid).
 RangeTotal ParseRangeTotal(std::string_view content_range);
 
-// The byte positions "S-E" of "bytes S-E/T" (the unit may be any word).
-// Absent for "bytes */T", a header of only a total, or text that does not
-// hold two non-negative decimal positions with S <= E.
-struct RangeSpan {
+// The whole header: the total as ParseRangeTotal reads it, and the positions
+// "S-E" of "<unit> S-E/T".
+struct ContentRange {
+  enum class Positions {
+    kAbsent,      // no header, "<unit> */T", or a total alone: not stated
+    kStated,      // first <= last, both >= 0, and last < total when one is stated
+    kUnreadable,  // stated but not two such numbers: nothing can be proven
+  };
+  Positions positions = Positions::kAbsent;
   std::int64_t first = 0;
   std::int64_t last = 0;
-};
-std::optional<RangeSpan> ParseRangeSpan(std::string_view content_range);
+  RangeTotal total;
 
-// How many bytes the answer must bring when `existing` are already there:
-// E-S+1 when the range names its positions, else total less existing when
-// the total is stated and above it; -1 when nothing says.
-std::int64_t ExpectedBytes(std::string_view content_range, std::int64_t existing);
+  // The number of bytes the positions cover, when they are stated; it never
+  // overflows (a last position of INT64_MAX counts as one short).
+  std::int64_t Length() const { return last - first + (last < INT64_MAX ? 1 : 0); }
+};
+ContentRange ParseContentRange(std::string_view content_range);
 
 // What is still missing when `existing` bytes are already there: total less
 // existing when that is above 0, else the whole total.

@@ -2,6 +2,7 @@
 // exchanges of client/transfer.
 #include "client/request.h"
 
+#include <algorithm>
 #include <cctype>
 
 #include "client/address.h"
@@ -50,14 +51,10 @@ std::expected<void, std::string> CheckHeaders(const Headers& own, const Identity
 
 }  // namespace
 
-std::string Response::ReadAll() {
-  std::string all;
-  std::string chunk;
-  while (true) {
-    auto more = Read(chunk);
-    if (!more || !*more) return all;
-    all += chunk;
-  }
+std::vector<std::string> Response::HeaderValues(std::string_view name) const {
+  std::string value = Header(name);
+  if (value.empty()) return {};
+  return {std::move(value)};
 }
 
 std::string Response::Failed(std::string_view cause) const {
@@ -83,6 +80,53 @@ bool BodyPieces::Next(std::string& piece) {
   }
   read_ += piece.size();
   return true;
+}
+
+namespace {
+
+// How many bytes at the end of `text` begin a UTF-8 character that is not
+// complete there (0 to 3).
+std::size_t IncompleteTail(std::string_view text) {
+  for (std::size_t back = 1; back <= std::min<std::size_t>(3, text.size()); ++back) {
+    const auto c = static_cast<unsigned char>(text[text.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+ShownBody ReadShownBody(Response& resp) {
+  ShownBody shown;
+  std::string piece;
+  std::size_t left_out = 0;
+  bool endless = false;
+  while (true) {
+    auto more = resp.Read(piece);
+    if (!more) {
+      shown.error = RequestError{RequestError::Kind::kBody, resp.Failed(more.error())};
+      break;
+    }
+    if (!*more) break;
+    const std::size_t kept = std::min(piece.size(), kMaxShownBytes - shown.text.size());
+    shown.text.append(piece, 0, kept);
+    left_out += piece.size() - kept;
+    if (left_out > kMaxAnswerBytes) {
+      endless = true;
+      break;
+    }
+  }
+  if (left_out > 0) {
+    const std::size_t tail = IncompleteTail(shown.text);
+    shown.text.resize(shown.text.size() - tail);
+    left_out += tail;
+    shown.text += "\n";
+    shown.text += endless ? Fill(T("[more than %s further bytes not shown]"), {std::to_string(left_out)})
+                          : Fill(T("[%s further bytes not shown]"), {std::to_string(left_out)});
+  }
+  return shown;
 }
 
 std::expected<std::string, RequestError> ReadBody(Response& resp, std::size_t limit) {
@@ -131,8 +175,16 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
   for (int redirects = 0;; ++redirects) {
     // The identity goes only to the scheme, host and port it was meant for.
     const bool with_identity = address->origin == origin;
-    Exchange exchange{method, address->url, body,
-                      HeaderLines(req.headers, identity, with_identity), decode};
+    Headers own = req.headers;
+    if (!with_identity) {
+      std::erase_if(own, [&](const auto& header) {
+        return std::ranges::any_of(req.origin_only, [&](const std::string& name) {
+          return CanonicalHeaderName(name) == CanonicalHeaderName(header.first);
+        });
+      });
+    }
+    Exchange exchange{method, address->url, body, HeaderLines(own, identity, with_identity), decode,
+                      req.compress};
     auto response = Transfer::Send(**curl, std::move(exchange));
     if (!response) return fail(Kind::kExchange, shown, response.error());
     const std::string location = (*response)->Header("Location");

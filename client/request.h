@@ -35,6 +35,12 @@ struct Request {
   Headers headers;                   // the handler's own, in order
   std::string token;                 // sent as "X-Auth-Token"
   std::string project;               // the space's GUID, sent as "X-Auth-Project-Id"
+  // Whether compression is asked for. Without it a compressed answer is
+  // still undone; transfers whose ranges count plain bytes go without.
+  bool compress = true;
+  // Headers that go only to the original scheme, host and port, like the
+  // identity (they name what only that service may know).
+  std::vector<std::string> origin_only = {};
 };
 
 // A response whose headers have arrived; the body is read as it arrives.
@@ -45,15 +51,13 @@ class Response {
   // The first value of a header (names compared without regard to case);
   // empty when absent.
   virtual std::string Header(std::string_view name) const = 0;
+  // Every value the header was given, in order (a header sent twice, or a
+  // list split over lines); by default the first value alone.
+  virtual std::vector<std::string> HeaderValues(std::string_view name) const;
   // Hands over the next piece of the body as it arrives (replacing `chunk`'s
   // content; pieces of up to about 64 KiB). Returns false at the end of
   // the body, or the error text.
   [[nodiscard]] virtual std::expected<bool, std::string> Read(std::string& chunk) = 0;
-
-  // The whole body; a read error ends it and what was read so far is kept.
-  // Only for the body of a failure that shows the service's answer as it
-  // is, where a cut body is shown as far as it came; the rest use ReadBody.
-  std::string ReadAll();
 
   // The request failure's text for a cause met while reading the body:
   // "Get <address>: <cause>", control characters escaped.
@@ -91,6 +95,20 @@ class BodyPieces {
   std::size_t read_ = 0;
   std::optional<RequestError> error_;
 };
+// The most of a failure's body that is shown to the user.
+inline constexpr std::size_t kMaxShownBytes = std::size_t{1} << 20;
+
+// The body of a failure as it is shown: at most kMaxShownBytes of it (cut
+// between characters), then a translated note of how many bytes were left
+// out. The rest is read without being kept, up to kMaxAnswerBytes, where
+// reading stops. `error` says why the body ended early; `text` then holds
+// what came.
+struct ShownBody {
+  std::string text;
+  std::optional<RequestError> error;
+};
+[[nodiscard]] ShownBody ReadShownBody(Response& resp);
+
 // The translated refusal of an answer beyond `limit` bytes.
 std::string AnswerTooLarge(std::size_t limit);
 
@@ -98,8 +116,9 @@ std::string AnswerTooLarge(std::size_t limit);
 // Close", "Content-Type: application/json", "X-Auth-Token" (`token`) and
 // "X-Auth-Project-Id" (`project`), and returns once the final
 // response's headers have arrived. Redirects are followed up to 10 times;
-// the two identity headers go only to the original scheme, host and port,
-// and a redirect from https to http is refused. A handler that sets
+// the two identity headers and those named in `origin_only` go only to the
+// original scheme, host and port, and a redirect from https to http is
+// refused. A handler that sets
 // "Accept-Encoding" itself gets the body exactly as sent; otherwise
 // compression is asked for and undone here. A header value holding CR, LF or
 // NUL is refused before anything is sent. The error's text is the request

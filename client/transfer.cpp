@@ -125,8 +125,9 @@ std::expected<void, std::string> Transfer::Start() {
     if (method != "GET") set(CURLOPT_CUSTOMREQUEST, method.c_str());
   }
   // The body is decoded here rather than by libcurl, which takes a
-  // compressed stream that ends early for a complete one.
-  if (exchange_.decode) set(CURLOPT_ACCEPT_ENCODING, kAcceptedCodings);
+  // compressed stream that ends early for a complete one. A coding that
+  // arrives unasked is undone all the same.
+  if (exchange_.decode && exchange_.offer_codings) set(CURLOPT_ACCEPT_ENCODING, kAcceptedCodings);
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
   set(CURLOPT_CONNECTTIMEOUT_MS, kBackstopMs);
   set(CURLOPT_TCP_KEEPALIVE, 1L);
@@ -268,6 +269,14 @@ std::string Transfer::Header(std::string_view name) const {
   return {};
 }
 
+std::vector<std::string> Transfer::HeaderValues(std::string_view name) const {
+  std::vector<std::string> values;
+  for (const auto& [key, value] : headers_) {
+    if (EqualFold(key, name)) values.push_back(value);
+  }
+  return values;
+}
+
 std::expected<void, std::string> Transfer::CheckHeaders() {
   std::string length;
   for (const auto& [key, value] : headers_) {
@@ -277,8 +286,25 @@ std::expected<void, std::string> Transfer::CheckHeaders() {
     }
     length = value;
   }
+  // libcurl undoes "chunked" alone; a body in any other transfer coding
+  // would reach the caller still coded.
+  for (const std::string& value : HeaderValues("Transfer-Encoding")) {
+    for (std::string_view rest = value; !rest.empty();) {
+      const size_t comma = rest.find(',');
+      const std::string_view coding = Trim(rest.substr(0, comma));
+      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      if (!coding.empty() && !EqualFold(coding, "chunked")) {
+        return std::unexpected("unsupported transfer coding \"" + std::string(coding) + "\"");
+      }
+    }
+  }
   if (exchange_.decode) {
-    auto decoder = Decoder::For(Header("Content-Encoding"));
+    // A coding named on two lines is one list: both were applied.
+    std::string codings;
+    for (const std::string& value : HeaderValues("Content-Encoding")) {
+      codings += (codings.empty() ? "" : ", ") + value;
+    }
+    auto decoder = Decoder::For(codings);
     if (!decoder) return std::unexpected(decoder.error());
     decoder_ = std::move(*decoder);
   }

@@ -20,7 +20,8 @@ struct Exchange {
   std::string url;                          // escaped absolute address
   std::shared_ptr<const std::string> body;  // null: no body
   std::vector<std::string> header_lines;    // complete "Name: value" lines
-  bool decode = true;                       // ask for compression and undo it
+  bool decode = true;                       // undo the body's content coding
+  bool offer_codings = true;                // with decode: ask for compression
 };
 
 class Transfer final : public Response {
@@ -36,6 +37,7 @@ class Transfer final : public Response {
 
   long Status() const override { return status_; }
   std::string Header(std::string_view name) const override;
+  std::vector<std::string> HeaderValues(std::string_view name) const override;
   [[nodiscard]] std::expected<bool, std::string> Read(std::string& chunk) override;
 
  private:

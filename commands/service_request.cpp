@@ -30,7 +30,7 @@ Sent ExpectStatus(Sent sent, long expected) {
 
 Sent ExpectStatusShowingBody(Sent sent, long expected) {
   if (!sent) return sent;
-  if ((*sent)->Status() != expected) return std::unexpected(BodyFailure((*sent)->ReadAll()));
+  if ((*sent)->Status() != expected) return std::unexpected(BodyFailure(ReadShownBody(**sent).text));
   return sent;
 }
 

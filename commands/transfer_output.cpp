@@ -9,7 +9,9 @@
 #include <ostream>
 
 #include "commands/file_io.h"
+#include "i18n/i18n.h"
 #include "platform/files.h"
+#include "util/format.h"
 
 namespace ob {
 namespace {
@@ -69,15 +71,16 @@ class OstreamSink final : public Sink {
 
 }  // namespace
 
-OutputTarget LookUpOutput(const std::string& path) {
+std::expected<OutputTarget, std::string> LookUpOutput(const std::string& path) {
   if (path == "-") return OutputTarget{.to_stdout = true};
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return OutputTarget{.exists = true, .size = static_cast<std::int64_t>(st.st_size)};
+  if (::stat(path.c_str(), &st) != 0) return OutputTarget{};
+  auto opened = OpenOutputFile(path, true);
+  if (!opened) return std::unexpected(opened.error());
+  return OutputTarget{.exists = true, .size = opened->size, .file = std::move(opened->sink)};
 }
 
-std::expected<std::unique_ptr<Sink>, std::string> OpenOutputFile(const std::string& path,
-                                                                 bool exists) {
+std::expected<OpenedFile, std::string> OpenOutputFile(const std::string& path, bool exists) {
   int flags = O_WRONLY | O_APPEND;
   if (!exists) flags |= O_CREAT;
   int fd;
@@ -85,7 +88,17 @@ std::expected<std::unique_ptr<Sink>, std::string> OpenOutputFile(const std::stri
     fd = platform::OpenFile(path, flags, 0666);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return std::unexpected(SystemError("open", path, errno));
-  return std::make_unique<FileSink>(fd, path);
+  auto sink = std::make_unique<FileSink>(fd, path);
+  const auto busy = [&] {
+    return std::unexpected(Fill(T("Another download or stream is using %s; the file was left unchanged."), {path}));
+  };
+  if (platform::LockFile(fd) == platform::Lock::kBusy) return busy();
+  struct stat st {};
+  const std::int64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  // Absent at the look-up and holding data now: another run made it, and
+  // the data on its way starts at byte 0.
+  if (!exists && size > 0) return busy();
+  return OpenedFile{std::move(sink), size};
 }
 
 std::unique_ptr<Sink> StreamSink(std::ostream& out) { return std::make_unique<OstreamSink>(out); }

@@ -1,5 +1,6 @@
 // Where the stream and download commands put a response body: standard output
-// or a file that is continued when it already exists.
+// or a file that is continued when it already exists, held by one run at a
+// time.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,6 @@
 
 namespace ob {
 
-struct OutputTarget {
-  bool to_stdout = false;  // the path "-"
-  bool exists = false;     // the file was there when looked up
-  std::int64_t size = 0;   // its size; 0 when absent or unreadable
-};
-
-OutputTarget LookUpOutput(const std::string& path);
-
 // A destination written chunk by chunk, nothing held back beyond the chunk.
 class Sink {
  public:
@@ -29,12 +22,31 @@ class Sink {
   [[nodiscard]] virtual std::expected<void, std::string> Close() = 0;
 };
 
+struct OutputTarget {
+  bool to_stdout = false;      // the path "-"
+  bool exists = false;         // the file was there when looked up
+  std::int64_t size = 0;       // its size; 0 when absent
+  std::unique_ptr<Sink> file;  // an existing file, opened and locked
+};
+
+// Looks the output up. An existing file is opened for appending and locked
+// at once, and its size read under the lock: the size the request sends is
+// then the size the data continues, and no other run writes the file
+// meanwhile. An absent file is created when the data arrives. Errors are
+// OpenOutputFile's.
+[[nodiscard]] std::expected<OutputTarget, std::string> LookUpOutput(const std::string& path);
+
+struct OpenedFile {
+  std::unique_ptr<Sink> sink;
+  std::int64_t size = 0;  // the bytes it held when opened
+};
+
 // Opens `path` for appending when it existed, else creates it with read and
-// write permission for everyone less the umask. Never truncates: a file that
-// appears in between is continued, not emptied. Errors read
-// "open <path>: <system's text>".
-[[nodiscard]] std::expected<std::unique_ptr<Sink>, std::string> OpenOutputFile(
-    const std::string& path, bool exists);
+// write permission for everyone less the umask, and locks it. Never
+// truncates. A file locked by another run, or one that appeared with data
+// although it was absent, is refused unchanged with a message naming it;
+// other errors read "open <path>: <system's text>".
+[[nodiscard]] std::expected<OpenedFile, std::string> OpenOutputFile(const std::string& path, bool exists);
 
 // Writes to `out` (standard output), flushed after every chunk so that a
 // failing destination is noticed at once.

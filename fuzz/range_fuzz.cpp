@@ -1,7 +1,7 @@
 // The download's "Content-Range" header: its total is stated exactly when the
 // text after the first "/" (up to a second "/") is an optional sign and
-// decimal digits that fit 64 bits; DisplayTotal never overflows; a span's
-// positions and the bytes expected are sane.
+// decimal digits that fit 64 bits; DisplayTotal never overflows; stated
+// positions are sane.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,13 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(got.kind != ob::RangeTotal::Kind::kStated || got.total == want.total,
         "the stated total differs");
 
-  // The positions of a span are never negative nor backwards, and the bytes
-  // expected are either unstated (-1) or a count.
-  if (auto span = ob::ParseRangeSpan(header)) {
-    Check(span->first >= 0 && span->first <= span->last, "a span that is negative or backwards");
-  }
-  for (std::int64_t existing : {std::int64_t{0}, std::int64_t{1000}, INT64_MAX}) {
-    Check(ob::ExpectedBytes(header, existing) >= -1, "a negative count of bytes expected");
+  // Stated positions are never negative nor backwards, lie inside a stated
+  // total, and their length is a count.
+  const ob::ContentRange range = ob::ParseContentRange(header);
+  if (range.positions == ob::ContentRange::Positions::kStated) {
+    Check(range.first >= 0 && range.first <= range.last, "positions that are negative or backwards");
+    Check(got.kind != ob::RangeTotal::Kind::kStated || range.last < got.total, "positions beyond the total");
+    Check(range.Length() >= 1, "a span of no bytes");
   }
 
   if (size >= 16) {

@@ -5,6 +5,11 @@
 #ifdef _WIN32
 #include <io.h>
 #include <sys/stat.h>
+#include <windows.h>
+#else
+#include <sys/file.h>
+
+#include <cerrno>
 #endif
 
 namespace ob::platform {
@@ -19,11 +24,33 @@ void PrepareStandardStreams() {
   for (int fd : {0, 1, 2}) (void)::_setmode(fd, _O_BINARY);
 }
 
+Lock LockFile(int fd) {
+  const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+  if (handle == INVALID_HANDLE_VALUE) return Lock::kUnsupported;
+  OVERLAPPED at{};
+  // The whole file, however long it grows: the largest range there is.
+  if (::LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at)) {
+    return Lock::kLocked;
+  }
+  return ::GetLastError() == ERROR_LOCK_VIOLATION ? Lock::kBusy : Lock::kUnsupported;
+}
+
 #else
 
 int OpenFile(const std::string& path, int flags, int mode) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
 
 void PrepareStandardStreams() {}
+
+Lock LockFile(int fd) {
+  // flock: a lock of the open file itself, so that a descriptor a child
+  // inherited would not hold it (ours are close-on-exec anyway).
+  int rc;
+  do {
+    rc = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (rc != 0 && errno == EINTR);
+  if (rc == 0) return Lock::kLocked;
+  return errno == EWOULDBLOCK ? Lock::kBusy : Lock::kUnsupported;
+}
 
 #endif
 

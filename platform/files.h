@@ -12,6 +12,13 @@ namespace ob::platform {
 // write bits of `mode` have a meaning. -1 with errno set when it fails.
 [[nodiscard]] int OpenFile(const std::string& path, int flags, int mode = 0);
 
+// Takes an exclusive lock on the whole open file `fd` without waiting, held
+// until the descriptor is closed: kBusy when another process holds one;
+// kUnsupported when the file or system has no such locks (the caller goes on
+// without).
+enum class Lock { kLocked, kBusy, kUnsupported };
+[[nodiscard]] Lock LockFile(int fd);
+
 // Called first thing in main: on Windows switches stdin, stdout and stderr
 // to binary; nothing elsewhere.
 void PrepareStandardStreams();

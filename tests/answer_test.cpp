@@ -63,5 +63,33 @@ TEST(Answer, ReadErrorsAndOversizedAnswersAreFailures) {
   }
 }
 
+// A failure's body is shown up to 1 MiB, cut between characters, with a note
+// of what was left out; what came before a read error is shown too.
+TEST(Answer, FailureBodiesAreShownUpToTheirCap) {
+  const std::string mib(1 << 20, 'x');
+  const std::string mib_less_one = mib.substr(1);
+  struct Case {
+    const char* name;
+    std::deque<std::string> pieces;
+    std::string error;
+    std::string want;
+    bool failed = false;
+  } kCases[] = {
+      {"short", {"no such", " session"}, "", "no such session"},
+      {"exactly the cap", {mib_less_one, "x"}, "", mib},
+      {"beyond the cap", {mib, "yz"}, "", mib + "\n[2 further bytes not shown]"},
+      // "é" is two bytes; the first would be the last byte shown.
+      {"cut inside a character", {mib_less_one, "\xc3\xa9!"}, "", mib_less_one + "\n[3 further bytes not shown]"},
+      {"cut by a read error", {"no such"}, "reset", "no such", true},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    Scripted answer(c.pieces, c.error);
+    const ShownBody shown = ReadShownBody(answer);
+    EXPECT_EQ(shown.text, c.want);
+    EXPECT_EQ(shown.error.has_value(), c.failed);
+  }
+}
+
 }  // namespace
 }  // namespace ob

@@ -45,15 +45,20 @@ class FakeResponse : public Response {
   explicit FakeResponse(FakeAnswer answer) : answer_(std::move(answer)) {}
   long Status() const override { return answer_.status; }
   std::string Header(std::string_view name) const override {
+    auto values = HeaderValues(name);
+    return values.empty() ? std::string() : values.front();
+  }
+  std::vector<std::string> HeaderValues(std::string_view name) const override {
+    std::vector<std::string> values;
     for (const auto& [key, value] : answer_.headers) {
       if (key.size() == name.size() &&
           std::equal(key.begin(), key.end(), name.begin(), [](char a, char b) {
             return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
           })) {
-        return value;
+        values.push_back(value);
       }
     }
-    return {};
+    return values;
   }
   std::expected<bool, std::string> Read(std::string& chunk) override {
     if (next_ < answer_.pieces.size()) {

@@ -158,6 +158,15 @@ TEST_F(TransferHandlerTest, Stream) {
 
 TEST_F(TransferHandlerTest, Download) {
   const Headers new_file = {{"SIZE", "0"}, {"OUTPUT", "@"}, {"SESSIONID", "s-1"}};
+  const Headers resume = {{"SIZE", "4"}, {"OUTPUT", "@"}, {"SESSIONID", "s-1"}};
+  const std::string kKept = "; the 4 bytes received were kept, run the same command again to continue";
+  const std::string kNoStart =
+      "The service did not say from which byte it sent the data, but the file already holds 4 bytes; the file was "
+      "left unchanged.";
+  const std::string kNoSense =
+      "The service sent a range that does not add up (bytes 0-10/10); the file was left unchanged.";
+  const std::string kPart =
+      "Get " + kUrl + "download: the answer ended at byte 5 of 10; run the same command again to continue";
   const Headers to_stdout = {{"SESSIONID", "s-1"}};
   const std::string message = "{\n  \"message\": \"no such session\"\n}\n";
   Run({
@@ -188,7 +197,18 @@ TEST_F(TransferHandlerTest, Download) {
        "Get " + kUrl + "download: the connection ended after 4 of 10 bytes; run the same command again to continue",
        "0123"},
       {"read error", "download", "@", {}, {Body({"0123"}, {{"Content-Range", "bytes 0-9/10"}}, "reset")}, new_file, "",
-       "~\nGet " + kUrl + "download: reset\n", "Get " + kUrl + "download: reset", "0123"},
+       "~\nGet " + kUrl + "download: reset" + kKept + "\n", "Get " + kUrl + "download: reset" + kKept, "0123"},
+      // A resume appends only what is proven to start at the file's end.
+      {"a resume answered without a range", "download", "@", "0123", {Body({"0123456789"})}, resume, "",
+       "~" + kNoStart, kNoStart, "0123"},
+      {"a range that cannot hold", "download", "@", {}, {Body({"0123456789"}, {{"Content-Range", "bytes 0-10/10"}})},
+       new_file, "", "~" + kNoSense, kNoSense},
+      {"an honest part", "download", "@", {}, {Body({"01234"}, {{"Content-Range", "bytes 0-4/10"}})}, new_file, "",
+       "~" + kPart, kPart, "01234"},
+      // A whole file gets nothing more, however the service says so.
+      {"a whole file", "download", "@", "0123456789", {Body({}, {{"Content-Range", "bytes 10-9/10"}})},
+       {{"SIZE", "10"}, {"OUTPUT", "@"}, {"SESSIONID", "s-1"}}, "Download Successfully\n", "~0 B / 10 B", "",
+       "0123456789"},
       {"a file that cannot be opened", "download", "@/x", {}, {Body({"0"}, {{"Content-Range", "bytes 0-0/1"}})},
        {{"SIZE", "0"}, {"OUTPUT", "@/x"}, {"SESSIONID", "s-1"}}, "", "~\nopen @/x: No such file or directory\n",
        "open @/x: No such file or directory"},

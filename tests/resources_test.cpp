@@ -108,6 +108,14 @@ const char* const kIds[] = {
     "The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged.",
     "the service sent more than the %s bytes it stated; only those were written",
     "the connection ended after %s of %s bytes; run the same command again to continue",
+    "The service sent a range that does not add up (%s); the file was left unchanged.",
+    "The service did not say from which byte it sent the data, but the file already holds %s bytes; the file was left unchanged.",
+    "; the %s bytes received were kept, run the same command again to continue",
+    "the answer ended at byte %s of %s; run the same command again to continue",
+    "The file %s already holds data, and a compressed stream cannot continue it; name a new file, or remove this one first.",
+    "Another download or stream is using %s; the file was left unchanged.",
+    "[%s further bytes not shown]",
+    "[more than %s further bytes not shown]",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -139,7 +147,7 @@ TEST(EmbeddedStore, HoldsTheTenCatalogues) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 77u);
+  ASSERT_EQ(ids.size(), 85u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);

@@ -56,33 +56,44 @@ TEST(ParseRangeTotal, ReadsTheTextAfterTheFirstSlash) {
   }
 }
 
-// The first byte decides whether an answer continues the file; the span or
-// the total says how many bytes must follow.
-TEST(ExpectedBytes, FromTheSpanElseTheTotalLessWhatIsThere) {
+// Positions are proven only when they are two numbers that fit, in order,
+// and inside a stated total; anything else is unreadable, not absent.
+TEST(ParseContentRange, StatesPositionsOnlyWhenTheyAddUp) {
+  using P = ContentRange::Positions;
   struct Case {
     const char* header;
-    std::int64_t existing;
-    std::int64_t first;     // -1: no span
-    std::int64_t expected;  // -1: not stated
+    P positions;
+    std::int64_t first, last;
   } kCases[] = {
-      {"bytes 1000-4999/5000", 1000, 1000, 4000},
-      {"bytes 0-99999/100000", 1000, 0, 100000},  // ignores SIZE: caught by the first byte
-      {"bytes 5-4/10", 0, -1, 10},                // backwards span: the total counts
-      {"bytes */5000", 1000, -1, 4000},
-      {"bytes */5000", 6000, -1, -1},
-      {"/5000", 0, -1, 5000},
-      {"bytes 0-9", 0, 0, 10},
-      {"bytes -1-9/10", 0, -1, 10},
-      {"bytes 0-x/10", 0, -1, 10},
-      {"", 0, -1, -1},
-      {"bytes 0-9/*", 0, 0, 10},
+      {"bytes 1000-4999/5000", P::kStated, 1000, 4999},
+      {"bytes 0-9", P::kStated, 0, 9},  // no total: nothing bounds the last
+      {"bytes  0-9 /10", P::kStated, 0, 9},
+      {"bytes 0-9/*", P::kStated, 0, 9},
+      {"", P::kAbsent},
+      {"bytes */5000", P::kAbsent},
+      {"/5000", P::kAbsent},
+      {"bytes/5000", P::kAbsent},
+      {"bytes -1000-99999/100000", P::kUnreadable},
+      {"bytes +0-99999/100000", P::kUnreadable},
+      {"bytes 99999999999999999999-99999/100000", P::kUnreadable},
+      {"bytes 5-4/10", P::kUnreadable},             // backwards
+      {"bytes 0-100000/100000", P::kUnreadable},    // the last at the total
+      {"bytes 0-100099/100000", P::kUnreadable},    // beyond it
+      {"bytes 0-9/0", P::kUnreadable},              // nothing to lie in
+      {"bytes 0-x/10", P::kUnreadable},
+      {"bytes 5/10", P::kUnreadable},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.header);
-    auto span = ParseRangeSpan(c.header);
-    EXPECT_EQ(span ? span->first : -1, c.first);
-    EXPECT_EQ(ExpectedBytes(c.header, c.existing), c.expected);
+    const ContentRange got = ParseContentRange(c.header);
+    EXPECT_EQ(got.positions, c.positions);
+    if (c.positions == P::kStated) {
+      EXPECT_EQ(got.first, c.first);
+      EXPECT_EQ(got.last, c.last);
+    }
   }
+  EXPECT_EQ(ParseContentRange("bytes 0-9223372036854775807").Length(), LLONG_MAX);
+  EXPECT_EQ(ParseContentRange("bytes 10-19/20").Length(), 10);
 }
 
 TEST(DisplayTotal, IsWhatIsStillMissingElseTheWholeTotal) {
@@ -126,17 +137,24 @@ class OutputFile : public ::testing::Test {
 TEST_F(OutputFile, LookUpTellsStandardOutputExistenceAndSize) {
   const std::string there = Path("there");
   Put(there, std::string(1024, 'x'));
-  OutputTarget dash = LookUpOutput("-");
-  EXPECT_TRUE(dash.to_stdout);
-  EXPECT_EQ(dash.size, 0);
-  OutputTarget missing = LookUpOutput(Path("missing"));
-  EXPECT_FALSE(missing.to_stdout);
-  EXPECT_FALSE(missing.exists);
-  EXPECT_EQ(missing.size, 0);
-  OutputTarget existing = LookUpOutput(there);
-  EXPECT_FALSE(existing.to_stdout);
-  EXPECT_TRUE(existing.exists);
-  EXPECT_EQ(existing.size, 1024);
+  auto dash = LookUpOutput("-");
+  ASSERT_TRUE(dash.has_value());
+  EXPECT_TRUE(dash->to_stdout);
+  EXPECT_EQ(dash->size, 0);
+  auto missing = LookUpOutput(Path("missing"));
+  ASSERT_TRUE(missing.has_value());
+  EXPECT_FALSE(missing->to_stdout);
+  EXPECT_FALSE(missing->exists);
+  EXPECT_EQ(missing->size, 0);
+  EXPECT_EQ(missing->file, nullptr);
+  auto existing = LookUpOutput(there);
+  ASSERT_TRUE(existing.has_value()) << existing.error();
+  EXPECT_FALSE(existing->to_stdout);
+  EXPECT_TRUE(existing->exists);
+  EXPECT_EQ(existing->size, 1024);
+  ASSERT_NE(existing->file, nullptr);
+  WriteAndClose(*existing->file, "+");
+  EXPECT_EQ(Contents(there).size(), 1025u);
 }
 
 TEST_F(OutputFile, AppendsAndNeverTruncates) {
@@ -144,14 +162,37 @@ TEST_F(OutputFile, AppendsAndNeverTruncates) {
   Put(path, "old");
   auto sink = OpenOutputFile(path, true);
   ASSERT_TRUE(sink.has_value()) << sink.error();
-  WriteAndClose(**sink, "+new");
+  EXPECT_EQ(sink->size, 3);
+  WriteAndClose(*sink->sink, "+new");
   EXPECT_EQ(Contents(path), "old+new");
 
-  // A file that appeared after the look-up is continued, not emptied.
+  // A file that appeared with data after the look-up found none would be
+  // continued with data from byte 0: it is left alone.
   auto late = OpenOutputFile(path, false);
-  ASSERT_TRUE(late.has_value()) << late.error();
-  WriteAndClose(**late, "+late");
-  EXPECT_EQ(Contents(path), "old+new+late");
+  ASSERT_FALSE(late.has_value());
+  EXPECT_EQ(late.error(), "Another download or stream is using " + path + "; the file was left unchanged.");
+  EXPECT_EQ(Contents(path), "old+new");
+}
+
+// One run at a time per file: a second one, here or in another process, is
+// refused while the first holds it, and may go once the first has closed it.
+TEST_F(OutputFile, OneWriterAtATime) {
+  const std::string path = Path("events.json");
+  Put(path, "old");
+  auto first = LookUpOutput(path);
+  ASSERT_TRUE(first.has_value()) << first.error();
+  for (bool exists : {true, false}) {
+    auto second = OpenOutputFile(path, exists);
+    ASSERT_FALSE(second.has_value());
+    EXPECT_EQ(second.error(), "Another download or stream is using " + path + "; the file was left unchanged.");
+  }
+  auto again = LookUpOutput(path);
+  ASSERT_FALSE(again.has_value());
+  WriteAndClose(*first->file, "+new");
+  auto after = LookUpOutput(path);
+  ASSERT_TRUE(after.has_value()) << after.error();
+  EXPECT_EQ(after->size, 7);
+  EXPECT_EQ(Contents(path), "old+new");
 }
 
 TEST_F(OutputFile, CreatesWithEveryonesReadWriteLessTheUmask) {
@@ -162,7 +203,7 @@ TEST_F(OutputFile, CreatesWithEveryonesReadWriteLessTheUmask) {
     auto sink = OpenOutputFile(path, false);
     ::umask(saved);
     ASSERT_TRUE(sink.has_value()) << sink.error();
-    WriteAndClose(**sink, "data");
+    WriteAndClose(*sink->sink, "data");
     struct stat st {};
     ASSERT_EQ(::stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
@@ -185,7 +226,7 @@ TEST_F(OutputFile, FailuresCarryTheSystemsText) {
 
   auto full = OpenOutputFile("/dev/full", true);
   ASSERT_TRUE(full.has_value()) << full.error();
-  auto written = (*full)->Write(std::string(100000, 'x'));
+  auto written = full->sink->Write(std::string(100000, 'x'));
   ASSERT_FALSE(written.has_value());
   EXPECT_EQ(written.error(), "write /dev/full: No space left on device");
 }

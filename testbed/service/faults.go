@@ -72,6 +72,25 @@ func Faulty(total int64, f Fault, at int64) http.HandlerFunc {
 	}
 }
 
+// RawFor answers 200 with the header lines ("Name: value\r\n" each) and the
+// body that answer gives for the request's "SIZE" offset, written as they
+// are, and closes the connection properly.
+func RawFor(answer func(off int64) (head string, body []byte)) http.HandlerFunc {
+	return func(w http.ResponseWriter, r *http.Request) {
+		head, body := answer(RequestOffset(r))
+		RawAnswer(w, head, body, true)
+	}
+}
+
+// Gzipped is b compressed as one gzip member.
+func Gzipped(b []byte) []byte {
+	var z bytes.Buffer
+	zw := gzip.NewWriter(&z)
+	zw.Write(b)
+	zw.Close()
+	return z.Bytes()
+}
+
 // Cut is how a JSON answer is cut short.
 type Cut int
 
