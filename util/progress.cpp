@@ -151,12 +151,12 @@ void Progress::Draw(Clock::time_point at, bool end_line) {
     // redraw, or the line end on the way out, would land on the next line.
     const int columns = columns_ ? columns_() : 0;
     const std::size_t usable = static_cast<std::size_t>(std::max(columns > 0 ? columns : kDefaultColumns, 2) - 2);
-    text = Line(at, usable);
-    const std::size_t width = text.size();
+    const std::string line = Line(at, usable);
+    const std::size_t width = line.size();
+    text = "\r" + line;
     // Blank out what a longer earlier line left behind.
     if (width < last_width_) text.append(std::min(last_width_, usable) - width, ' ');
     last_width_ = width;
-    text.insert(0, "\r");
   } else {
     text = Line(at, std::string::npos);
   }
