@@ -100,6 +100,10 @@ TEST_F(HandlerTest, ProfileDelete) {
        "CommandError: You must provide id or name of registered service."},
       {"refused", "profile delete", {}, "", {Answer("no such service", 404)}, "DELETE", url, "<none>", "",
        "Failed: no such service", {}, {"svc-1"}},
+      // The answer reaches the terminal: its escape sequences must not.
+      {"refused with control characters", "profile delete", {}, "",
+       {Answer("gone\x1b]0;title\x07\n\tnow \x1b[2J\xc2\x9b" "1m\r", 404)}, "DELETE", url, "<none>", "",
+       "Failed: gone\\x1b]0;title\\x07\n\tnow \\x1b[2J\\u009b1m\\x0d", {}, {"svc-1"}},
   });
 }
 
