@@ -12,6 +12,11 @@ namespace ob::platform {
 // write bits of `mode` have a meaning. -1 with errno set when it fails.
 [[nodiscard]] int OpenFile(const std::string& path, int flags, int mode = 0);
 
+// OpenFile(path, O_RDONLY) that never waits for the other end: a FIFO with
+// no writer is opened at once, so that the caller can refuse it by its type
+// instead of blocking in open(2). Reads from a regular file are unaffected.
+[[nodiscard]] int OpenFileNoWait(const std::string& path);
+
 // Called first thing in main: on Windows switches stdin, stdout and stderr
 // to binary; nothing elsewhere.
 void PrepareStandardStreams();

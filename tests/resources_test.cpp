@@ -108,6 +108,7 @@ const char* const kIds[] = {
     "The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged.",
     "the service sent more than the %s bytes it stated; only those were written",
     "the connection ended after %s of %s bytes; run the same command again to continue",
+    "%s is not a regular file; it was not read.",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -139,7 +140,7 @@ TEST(EmbeddedStore, HoldsTheTenCatalogues) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 77u);
+  ASSERT_EQ(ids.size(), 78u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);
