@@ -173,8 +173,8 @@ std::expected<void, std::string> Transfer::Start() {
   if (rc != CURLE_OK) {
     return std::unexpected(std::string("cannot set up the request: ") + curl_.easy_strerror(rc));
   }
-  // Only TLS libraries that have the hook take it; the others leave the
-  // watch uninstalled.
+  // libcurl takes the hook with OpenSSL, which every build links it with; a
+  // refusal would only leave the watch uninstalled.
   if (curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &WatchTls) == CURLE_OK) {
     (void)curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&tls_));
   }
