@@ -1,5 +1,4 @@
-// libcurl, loaded with dlopen when the first request is made, so that
-// commands that send nothing (help, metadata) never pay for loading it.
+// libcurl, linked, and the table of its functions the client calls through.
 #pragma once
 
 #include <curl/curl.h>
@@ -9,8 +8,7 @@
 
 namespace ob {
 
-// The libcurl functions the client uses. <curl/curl.h> supplies only types
-// and constants; nothing here links against the library.
+// The libcurl functions the client uses.
 struct CurlApi {
   CURLcode (*global_init)(long flags);
   CURL* (*easy_init)();
@@ -40,8 +38,8 @@ struct CurlApi {
   void (*free)(void*);
 };
 
-// Loads libcurl.so.4 and initialises it, once per process. The error says
-// why the library could not be used.
-[[nodiscard]] std::expected<const CurlApi*, std::string> LoadCurl();
+// Initialises libcurl, once per process, when the first request is made.
+// The error says why it could not be.
+[[nodiscard]] std::expected<const CurlApi*, std::string> InitCurl();
 
 }  // namespace ob

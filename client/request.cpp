@@ -147,7 +147,7 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
         RequestError{kind, EscapeControls(title + " " + std::string(address) + ": " + std::string(cause))});
   };
 
-  auto curl = LoadCurl();
+  auto curl = InitCurl();
   if (!curl) return fail(Kind::kNotSent, req.url, curl.error());
   auto address = ParseAddress(**curl, req.url);
   if (!address) {

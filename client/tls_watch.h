@@ -12,8 +12,8 @@ struct TlsWatch {
   bool close_notify = false;  // the service sent close_notify
 };
 
-// For CURLOPT_SSL_CTX_FUNCTION with the TlsWatch as its data. Installs the
-// watch when libcurl uses OpenSSL; otherwise the watch stays uninstalled.
+// For CURLOPT_SSL_CTX_FUNCTION with the TlsWatch as its data: installs the
+// watch on libcurl's OpenSSL context.
 CURLcode WatchTls(CURL* easy, void* ssl_ctx, void* watch);
 
 // Forgets every connection watched for `watch` (before it goes away).

@@ -2,13 +2,17 @@
 // can be pulled by the caller instead of pushed into memory.
 #include "client/transfer.h"
 
+#include "client/escape.h"
+#include "i18n/i18n.h"
 #include "platform/socket.h"
 #include "platform/trust.h"
 #include "util/ascii.h"
+#include "util/format.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iostream>
 
 namespace ob {
 namespace {
@@ -69,6 +73,22 @@ bool ProxyInUse(std::string_view url) {
     }
   }
   return true;
+}
+
+// What the choice of trusted roots left out, told once per process: the
+// requests go on without it (and fail on their own if it was needed).
+void TellIgnoredTrust(const platform::Trust& trust) {
+  static bool told = false;
+  if (told || trust.ignored.empty()) return;
+  told = true;
+  for (const platform::IgnoredTrust& i : trust.ignored) {
+    std::cerr << (i.dir.empty()
+                      ? Fill(T("SSL_CERT_FILE: %s is not a regular file; it is ignored."), {EscapeControls(i.entry)})
+                      : Fill(T("SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored."),
+                             {EscapeControls(i.entry), EscapeControls(i.dir)}))
+              << '\n';
+  }
+  std::cerr.flush();
 }
 
 }  // namespace
@@ -135,6 +155,7 @@ std::expected<void, std::string> Transfer::Start() {
   set(CURLOPT_TCP_KEEPINTVL, 30L);
   // Trusted roots: the system's plus SSL_CERT_DIR and SSL_CERT_FILE.
   const platform::Trust trust = platform::SystemTrust();
+  TellIgnoredTrust(trust);
   const char* no_path = nullptr;
   set(CURLOPT_CAPATH, trust.dirs.empty() ? no_path : trust.dirs.c_str());
   set(CURLOPT_CAINFO, trust.file.empty() ? no_path : trust.file.c_str());
@@ -153,8 +174,8 @@ std::expected<void, std::string> Transfer::Start() {
   if (rc != CURLE_OK) {
     return std::unexpected(std::string("cannot set up the request: ") + curl_.easy_strerror(rc));
   }
-  // Only TLS libraries that have the hook take it; the others leave the
-  // watch uninstalled.
+  // libcurl takes the hook with OpenSSL, which every build links it with; a
+  // refusal would only leave the watch uninstalled.
   if (curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &WatchTls) == CURLE_OK) {
     (void)curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&tls_));
   }

@@ -3,7 +3,8 @@
 # release build).
 find_package(nlohmann_json 3 REQUIRED)
 find_package(ZLIB REQUIRED)
-find_package(CURL REQUIRED)   # headers only: libcurl is loaded when the first request is made
+find_package(CURL REQUIRED)
+find_package(OpenSSL REQUIRED)
 find_package(PkgConfig REQUIRED)
 # libyaml (C) reads the YAML profiles: several times faster than yaml-cpp on
 # a large profile.
@@ -34,7 +35,17 @@ if(NOT OB_SANITIZE AND NOT OB_FUZZ)
   endif()
 endif()
 
-# libcurl's headers only (client/curl_api.cpp opens the library at run time).
+# libcurl, linked as in the release build. Its TLS library must be OpenSSL:
+# the client hooks into libcurl's OpenSSL context to see whether the service
+# closed the connection properly (client/tls_watch.cpp), which libcurl on
+# another TLS library would leave unseen. Debian: libcurl4-openssl-dev.
+# Linked, it loads with every command, and so do the libraries it needs
+# (about thirty on Debian): start-up time paid for one way of reaching
+# libcurl in every build.
+pkg_check_modules(CURL_PC QUIET libcurl)
+if(NOT "ssl" IN_LIST CURL_PC_STATIC_LIBRARIES)
+  message(FATAL_ERROR "libcurl must be built with OpenSSL (pkg-config names its libraries: "
+                      "'${CURL_PC_STATIC_LIBRARIES}'); on Debian install libcurl4-openssl-dev.")
+endif()
 add_library(ob_curl_headers INTERFACE)
-target_include_directories(ob_curl_headers SYSTEM INTERFACE ${CURL_INCLUDE_DIRS})
-target_link_libraries(ob_curl_headers INTERFACE ${CMAKE_DL_LIBS})
+target_link_libraries(ob_curl_headers INTERFACE CURL::libcurl OpenSSL::SSL OpenSSL::Crypto)

@@ -33,7 +33,7 @@ set_target_properties(PkgConfig::UTF8PROC PROPERTIES
 # to open, linking costs nothing at start-up.
 add_library(ob_curl_headers INTERFACE)
 target_include_directories(ob_curl_headers SYSTEM INTERFACE "${OB_DEPS_PREFIX}/include")
-target_compile_definitions(ob_curl_headers INTERFACE OB_CURL_LINKED CURL_STATICLIB)
+target_compile_definitions(ob_curl_headers INTERFACE CURL_STATICLIB)
 target_link_libraries(ob_curl_headers INTERFACE "${OB_DEPS_PREFIX}/lib/libcurl.a"
   "${OB_DEPS_PREFIX}/lib/libssl.a" "${OB_DEPS_PREFIX}/lib/libcrypto.a" ZLIB::ZLIB)
 

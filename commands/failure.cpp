@@ -1,5 +1,6 @@
 #include "commands/failure.h"
 
+#include "client/escape.h"
 #include "client/reason.h"
 #include "client/request.h"
 #include "i18n/i18n.h"
@@ -15,6 +16,8 @@ Failure StatusFailure(long status) {
   return TextFailure(Fill(T("Failed: %s"), {ReasonPhrase(status)}));
 }
 
-Failure BodyFailure(std::string_view body) { return TextFailure(Fill(T("Failed: %s"), {body})); }
+Failure BodyFailure(std::string_view body) {
+  return TextFailure(Fill(T("Failed: %s"), {EscapeServiceText(body)}));
+}
 
 }  // namespace ob

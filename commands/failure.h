@@ -31,7 +31,8 @@ Failure TextFailure(std::string text);
 Failure RequestFailure(const RequestError& error);
 // T("Failed: %s") filled with the reason phrase of `status`.
 Failure StatusFailure(long status);
-// T("Failed: %s") filled with the response body exactly as received.
+// T("Failed: %s") filled with the response body as received, its control
+// characters other than tab and line feed escaped: it goes to the terminal.
 Failure BodyFailure(std::string_view body);
 
 // What every handler returns.

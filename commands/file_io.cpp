@@ -7,18 +7,21 @@
 #include <cerrno>
 #include <cstring>
 
+#include "i18n/i18n.h"
 #include "platform/files.h"
 #include "platform/memory.h"
+#include "util/format.h"
 
 namespace ob {
 
 std::expected<std::string, std::string> ReadWholeFile(const std::string& path) {
-  int fd = platform::OpenFile(path, O_RDONLY);
+  int fd = platform::OpenFileNoWait(path);
   if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
     ::close(fd);
-    return std::unexpected("read " + path + ": " + std::strerror(EISDIR));
+    if (S_ISDIR(st.st_mode)) return std::unexpected("read " + path + ": " + std::strerror(EISDIR));
+    return std::unexpected(Fill(T("%s is not a regular file; it was not read."), {path}));
   }
   std::string data;
   if (st.st_size > 0) {

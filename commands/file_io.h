@@ -8,7 +8,9 @@
 
 namespace ob {
 
-// The file's bytes, or the system's error text.
+// The file's bytes, or the system's error text. Only a regular file (or a
+// link to one) is read: a device or a FIFO is refused, since it could be read
+// without end or wait for a writer for ever.
 [[nodiscard]] std::expected<std::string, std::string> ReadWholeFile(const std::string& path);
 
 // Writes all of `data` to `fd`, going on after partial writes and EINTR; the

@@ -12,6 +12,7 @@
 #include "i18n/i18n.h"
 #include "platform/files.h"
 #include "util/format.h"
+#include "util/standard_output.h"
 
 namespace ob {
 namespace {
@@ -61,9 +62,12 @@ class OstreamSink final : public Sink {
 
  private:
   // The stream keeps no error code; the failed write(2) left it in errno.
+  // The download reports the failure itself; the end of the program must
+  // not report it again.
   std::expected<void, std::string> Check() const {
     if (out_) return {};
-    return std::unexpected(SystemError("write", "/dev/stdout", errno != 0 ? errno : EIO));
+    MarkOutputFailureReported(out_);
+    return std::unexpected(StandardOutputError(errno != 0 ? errno : EIO));
   }
 
   std::ostream& out_;

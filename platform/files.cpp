@@ -20,6 +20,9 @@ int OpenFile(const std::string& path, int flags, int mode) {
   return ::_open(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode & (_S_IREAD | _S_IWRITE));
 }
 
+// Opening a file never waits here.
+int OpenFileNoWait(const std::string& path) { return OpenFile(path, _O_RDONLY); }
+
 void PrepareStandardStreams() {
   for (int fd : {0, 1, 2}) (void)::_setmode(fd, _O_BINARY);
 }
@@ -38,6 +41,8 @@ Lock LockFile(int fd) {
 #else
 
 int OpenFile(const std::string& path, int flags, int mode) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
+
+int OpenFileNoWait(const std::string& path) { return OpenFile(path, O_RDONLY | O_NONBLOCK); }
 
 void PrepareStandardStreams() {}
 

@@ -19,6 +19,11 @@ namespace ob::platform {
 enum class Lock { kLocked, kBusy, kUnsupported };
 [[nodiscard]] Lock LockFile(int fd);
 
+// OpenFile(path, O_RDONLY) that never waits for the other end: a FIFO with
+// no writer is opened at once, so that the caller can refuse it by its type
+// instead of blocking in open(2). Reads from a regular file are unaffected.
+[[nodiscard]] int OpenFileNoWait(const std::string& path);
+
 // Called first thing in main: on Windows switches stdin, stdout and stderr
 // to binary; nothing elsewhere.
 void PrepareStandardStreams();

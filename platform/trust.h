@@ -5,19 +5,32 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ob::platform {
+
+// What SSL_CERT_FILE or SSL_CERT_DIR named that is left out: the TLS library
+// would open it when a handshake needs it, and a FIFO there waits for a
+// writer for ever, a device is read without end.
+struct IgnoredTrust {
+  std::string entry;  // the path that is not a regular file
+  std::string dir;    // the SSL_CERT_DIR folder that holds it; empty: it is SSL_CERT_FILE
+};
 
 struct Trust {
   std::string dirs;  // hashed certificate directories, ':'-separated; empty: none
   std::string file;  // a bundle of certificates; empty: none
   bool system_store = false;  // Windows: the system's certificate store as well
+  std::vector<IgnoredTrust> ignored;  // to be told to the user
 };
 
 // The system's roots plus SSL_CERT_DIR (more directories) and SSL_CERT_FILE
 // (a bundle). Linux: the hashed directory /etc/ssl/certs; where the system
 // keeps no hashed directory (Red Hat family, SUSE, ...), its bundle file.
-// Windows uses the system store (nothing to choose here).
+// Windows uses the system store (nothing to choose here). An SSL_CERT_FILE
+// that exists but is not a regular file is ignored (the system's bundle
+// stays), and so is an SSL_CERT_DIR folder holding a certificate name
+// ("<8 hex digits>.<n>", CRLs "....r<n>") that is not one.
 [[nodiscard]] Trust SystemTrust();
 
 // Whether the statically linked TLS library may read its configuration file

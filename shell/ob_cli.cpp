@@ -11,6 +11,7 @@
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "util/ascii.h"
+#include "util/standard_output.h"
 #include "util/terminal.h"
 
 namespace ob {
@@ -94,8 +95,9 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
   return Parse(app, args_);
 }
 
-int PluginMain(int argc, char** argv) {
-  std::ios::sync_with_stdio(false);
+namespace {
+
+int RunPlugin(int argc, char** argv) {
   if (argc < 3) {
     std::cout << "This is a plugin for the Cloud Foundry command-line interface (cf).\n"
                  "Install it with: cf install-plugin <path to this file>\n"
@@ -122,8 +124,18 @@ int PluginMain(int argc, char** argv) {
   // every run; with no minimum set nothing more happens, so the metadata
   // (its usage text is a whole help page) is made only for SendMetadata.
   std::vector<std::string> args(argv + 2, argv + argc);
-  int status = plugin.Run(conn, args);
-  std::cout.flush();
+  return plugin.Run(conn, args);
+}
+
+}  // namespace
+
+int PluginMain(int argc, char** argv) {
+  std::ios::sync_with_stdio(false);
+  int status = RunPlugin(argc, argv);
+  // Checked here once, whatever wrote it: output that did not reach standard
+  // output (a full disk, a closed descriptor) makes the run a failure. A
+  // command's own failure status stands.
+  if (!FinishStandardOutput(std::cout, std::cerr) && status == 0) status = 1;
   std::cerr.flush();
   return status;
 }

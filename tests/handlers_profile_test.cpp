@@ -3,6 +3,7 @@
 // lies on disk (setting create, trail send).
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -100,6 +101,10 @@ TEST_F(HandlerTest, ProfileDelete) {
        "CommandError: You must provide id or name of registered service."},
       {"refused", "profile delete", {}, "", {Answer("no such service", 404)}, "DELETE", url, "<none>", "",
        "Failed: no such service", {}, {"svc-1"}},
+      // The answer reaches the terminal: its escape sequences must not.
+      {"refused with control characters", "profile delete", {}, "",
+       {Answer("gone\x1b]0;title\x07\n\tnow \x1b[2J\xc2\x9b" "1m\r", 404)}, "DELETE", url, "<none>", "",
+       "Failed: gone\\x1b]0;title\\x07\n\tnow \\x1b[2J\\u009b1m\\x0d", {}, {"svc-1"}},
   });
 }
 
@@ -172,6 +177,15 @@ TEST_F(HandlerTest, ProfileValidate) {
   const std::string broken = dir.File("broken.json", "{\"service_name\": ");
   const std::string other = dir.File("other.txt", "service_name: x");
   const std::string two_dots = dir.path() + "/a.b.json";
+  // Files that are not regular would be read without end or wait for ever.
+  const std::string fifo = dir.path() + "/fifo.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string zero = dir.path() + "/zero.json";
+  fs::create_symlink("/dev/zero", zero);
+  const std::string folder = dir.path() + "/folder.json";
+  fs::create_directory(folder);
+  const std::string link = dir.path() + "/link.json";
+  fs::create_symlink(complete, link);
   struct Case {
     const char* name;
     std::string file;
@@ -190,6 +204,10 @@ TEST_F(HandlerTest, ProfileValidate) {
       {"two dots", two_dots, "", "Error: (" + two_dots + ") is not a valid file name.", false},
       {"missing file", dir.path() + "/none.json", "", "open " + dir.path() + "/none.json: No such file or directory",
        false},
+      {"FIFO", fifo, "", fifo + " is not a regular file; it was not read.", false},
+      {"link to a device", zero, "", zero + " is not a regular file; it was not read.", false},
+      {"folder", folder, "", "read " + folder + ": Is a directory", false},
+      {"link to a regular file", link, "OK\nValidatiton passed!\n", "", false},
       {"required members missing", empty, "", kSilentFailure, true},
       {"another extension reads as an empty profile", other, "", kSilentFailure, true},
   };

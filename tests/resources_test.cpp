@@ -116,6 +116,9 @@ const char* const kIds[] = {
     "Another download or stream is using %s; the file was left unchanged.",
     "[%s further bytes not shown]",
     "[more than %s further bytes not shown]",
+    "%s is not a regular file; it was not read.",
+    "SSL_CERT_FILE: %s is not a regular file; it is ignored.",
+    "SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored.",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -131,7 +134,8 @@ std::string Placeholders(std::string_view text) {
 // Literals that must reach the user unchanged in every language.
 const char* const kKeptLiterals[] = {
     "CommandError: ", "'cf login'", "'cf target -o ORG'", "'cf target -s SPACE'",
-    "env[OB_SERVICE_NAME]", "`FILE`", "`FORMAT`", "[cadf|kong]", "stashwick", "Orbalog",
+    "env[OB_SERVICE_NAME]", "`FILE`", "`FORMAT`", "[cadf|kong]", "stashwick", "Orbalog", "SSL_CERT_FILE",
+    "SSL_CERT_DIR",
 };
 
 TEST(EmbeddedStore, HoldsTheTenCatalogues) {
@@ -147,7 +151,7 @@ TEST(EmbeddedStore, HoldsTheTenCatalogues) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 85u);
+  ASSERT_EQ(ids.size(), 88u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);

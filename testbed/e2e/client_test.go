@@ -12,9 +12,11 @@ import (
 	"net/http"
 	"os"
 	"os/exec"
+	"path/filepath"
 	"reflect"
 	"strconv"
 	"strings"
+	"syscall"
 	"testing"
 	"time"
 
@@ -234,6 +236,53 @@ func TestUntrustedServiceCertificate(t *testing.T) {
 	res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Unset: []string{"SSL_CERT_FILE"}})
 	harness.CheckResult(t, res, "",
 		"Get "+svcURL+"/v3/sessions: SSL certificate problem: unable to get local issuer certificate\n", 1)
+}
+
+// What SSL_CERT_FILE or SSL_CERT_DIR names is opened by the TLS library: a
+// FIFO there would wait for a writer for ever. It is left out with a word on
+// standard error, and the request goes on (here without the test CA).
+func TestTrustThatIsNotARegularFile(t *testing.T) {
+	bed := harness.New(t)
+	fifo := filepath.Join(bed.Dir, "ca.fifo")
+	if err := syscall.Mkfifo(fifo, 0o600); err != nil {
+		t.Fatal(err)
+	}
+	certDir := filepath.Join(bed.Dir, "certs")
+	if err := os.Mkdir(certDir, 0o700); err != nil {
+		t.Fatal(err)
+	}
+	// Named as OpenSSL looks the test CA up in a hashed folder.
+	hashed := ""
+	if out, err := exec.Command("openssl", "x509", "-hash", "-noout", "-in", bed.Service.CAFile).Output(); err == nil {
+		hashed = filepath.Join(certDir, strings.TrimSpace(string(out))+".0")
+		if err := syscall.Mkfifo(hashed, 0o600); err != nil {
+			t.Fatal(err)
+		}
+	}
+	const untrusted = "Get " + svcURL + "/v3/sessions: SSL certificate problem: unable to get local issuer certificate\n"
+	cases := []struct {
+		name  string
+		env   map[string]string
+		unset []string
+		err   string
+	}{
+		{"SSL_CERT_FILE", map[string]string{"SSL_CERT_FILE": fifo}, nil,
+			"SSL_CERT_FILE: " + fifo + " is not a regular file; it is ignored.\n" + untrusted},
+		{"SSL_CERT_FILE, German", map[string]string{"SSL_CERT_FILE": fifo, "LANG": "de_DE.UTF-8"}, nil,
+			"SSL_CERT_FILE: " + fifo + " ist keine reguläre Datei; sie wird ignoriert.\n" + untrusted},
+		{"SSL_CERT_DIR", map[string]string{"SSL_CERT_DIR": certDir}, []string{"SSL_CERT_FILE"},
+			"SSL_CERT_DIR: " + hashed + " is not a regular file; the folder " + certDir + " is ignored.\n" + untrusted},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			if c.env["SSL_CERT_DIR"] != "" && hashed == "" {
+				t.Skip("no openssl command to name the FIFO as the test CA's hash")
+			}
+			bed.Service.Reply("GET", "/v3/sessions", 200, `{"SessionStatus":[]}`)
+			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Env: c.env, Unset: c.unset})
+			harness.CheckResult(t, res, "", c.err, 1)
+		})
+	}
 }
 
 func redirectTo(status int, location string) http.HandlerFunc {

@@ -5,6 +5,7 @@ package e2e
 import (
 	"fmt"
 	"net"
+	"os"
 	"strings"
 	"testing"
 	"time"
@@ -356,6 +357,67 @@ func TestMalformedHostAnswers(t *testing.T) {
 			if res.Code != 1 || res.Stdout != "Cannot continue. Is your API endpoint set?\n" {
 				t.Fatalf("%s: %+v", name, res)
 			}
+		})
+	}
+}
+
+// Output that does not reach standard output (here a full device) is a
+// failure, told once on standard error, whatever the kind of output; a
+// command's own failure keeps its status and gains no message when it wrote
+// nothing there.
+func TestOutputLostToAFullDevice(t *testing.T) {
+	full, err := os.OpenFile("/dev/full", os.O_WRONLY, 0)
+	if err != nil {
+		t.Skipf("no /dev/full here: %v", err)
+	}
+	defer full.Close()
+	// Far larger than the output buffer: the write fails while the table is
+	// being printed, not only at the end.
+	var many strings.Builder
+	many.WriteString(`{"SessionStatus":[`)
+	for i := 0; i < 400; i++ {
+		if i > 0 {
+			many.WriteString(",")
+		}
+		fmt.Fprintf(&many, `{"id":"s-%d","space":"sp","username":"u","create-time":"c","access-time":"a"}`, i)
+	}
+	many.WriteString("]}")
+	const lost = "write /dev/stdout: No space left on device\n"
+	cases := []struct {
+		name                 string
+		args                 []string
+		stdin                string
+		method, path, answer string // the service's answer; no path: none
+		status               int
+		err                  string
+		code                 int
+	}{
+		{name: "version", args: []string{"--version"}, err: lost, code: 1},
+		{name: "help page", args: []string{"help"}, err: lost, code: 1},
+		{name: "group help page", args: []string{"session", "--help"}, err: lost, code: 1},
+		{name: "table larger than the buffer", args: []string{"session", "list"},
+			method: "GET", path: "/v3/sessions", answer: many.String(), status: 200, err: lost, code: 1},
+		{name: "status", args: []string{"status", "-s", "x", "-e", "y"},
+			method: "GET", path: "/v3/events", answer: `{"EventsStatus":[]}`, status: 200, err: lost, code: 1},
+		{name: "session show", args: []string{"session", "show", "s-1"},
+			method: "GET", path: "/v3/sessions/s-1", answer: `{"id":"s-1"}`, status: 200, err: lost, code: 1},
+		{name: "option", args: []string{"option"},
+			method: "GET", path: "/v3/events/retention", answer: `{"LogStatus":[]}`, status: 200, err: lost, code: 1},
+		{name: "a message", args: []string{"session", "delete", "s-1"}, stdin: "y\n",
+			method: "DELETE", path: "/v3/sessions/s-1", status: 200, err: lost, code: 1},
+		{name: "usage error", args: []string{"session", "list", "--bogus"}, err: lost, code: 1},
+		{name: "failure that wrote nothing there", args: []string{"session", "show", "s-1"},
+			method: "GET", path: "/v3/sessions/s-1", status: 404, err: "Failed: Not Found\n", code: 1},
+		{name: "unknown command", args: []string{"bogus"}, err: "No help topic for 'bogus'\n", code: 3},
+	}
+	for _, c := range cases {
+		t.Run(c.name, func(t *testing.T) {
+			bed := harness.New(t)
+			if c.path != "" {
+				bed.Service.Reply(c.method, c.path, c.status, c.answer)
+			}
+			res := bed.RunCmd(t, harness.Cmd{Args: c.args, Stdin: c.stdin, Stdout: full})
+			harness.CheckResult(t, res, "", c.err, c.code)
 		})
 	}
 }

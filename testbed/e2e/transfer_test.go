@@ -251,6 +251,7 @@ func TestDownload(t *testing.T) {
 		code     int
 		file     *string
 		output   string // the file the command writes, in the test's folder; "" is out.json
+		full     bool   // standard output is a full device
 	}{
 		{name: "no session ID, translated", args: []string{"download", "-o", "out.json"},
 			env: map[string]string{"LANG": "de_DE.UTF-8"},
@@ -312,10 +313,25 @@ func TestDownload(t *testing.T) {
 			headers:  []string{"Size: 0", "Output: /dev/full", "Sessionid: s-2"},
 			progress: regexp.MustCompile(`^ +0 B / 4\.7 KiB \[-+\] +0% `),
 			err:      "write /dev/full: No space left on device\nwrite /dev/full: No space left on device\n", code: 1},
+		// The download's own report, not one more at the end of the program.
+		{name: "standard output on a full device", args: []string{"download", "s-2"}, full: true,
+			answer:   &trAnswer{200, data, rng(0, 4800)},
+			headers:  []string{"Sessionid: s-2"},
+			progress: regexp.MustCompile(`^ +0 B / 4\.7 KiB \[-+\] +0% `),
+			err:      "write /dev/stdout: No space left on device\nwrite /dev/stdout: No space left on device\n", code: 1},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
+			var stdout *os.File
+			if c.full {
+				full, err := os.OpenFile("/dev/full", os.O_WRONLY, 0)
+				if err != nil {
+					t.Skipf("no /dev/full here: %v", err)
+				}
+				defer full.Close()
+				stdout = full
+			}
 			output := c.output
 			if output == "" {
 				output = "out.json"
@@ -327,7 +343,7 @@ func TestDownload(t *testing.T) {
 			if a := c.answer; a != nil {
 				bed.Service.Reply("GET", trDownloadPath, a.status, a.body, a.headers...)
 			}
-			res := bed.RunCmd(t, harness.Cmd{Args: c.args, Env: c.env})
+			res := bed.RunCmd(t, harness.Cmd{Args: c.args, Env: c.env, Stdout: stdout})
 			progress, rest := trSplitErr(res.Stderr)
 			if res.Stdout != c.out || rest != c.err || res.Code != c.code {
 				t.Fatalf("got stdout %q stderr %q exit %d\nwant stdout %q stderr (besides the display) %q exit %d",

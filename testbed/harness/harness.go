@@ -41,6 +41,7 @@ type Cmd struct {
 	Stdin   string            // "" means empty input (end of input at once)
 	Port    string            // overrides the host port (e.g. an unreachable one)
 	NoProxy bool              // no HTTPS_PROXY: the plugin connects directly
+	Stdout  *os.File          // if set: standard output goes there (e.g. /dev/full), and Result.Stdout stays empty
 }
 
 // Result is what a run left behind.
@@ -104,6 +105,9 @@ func (b *Bed) RunCmd(t *testing.T, c Cmd) Result {
 	cmd.Stdin = strings.NewReader(c.Stdin)
 	var stdout, stderr bytes.Buffer
 	cmd.Stdout, cmd.Stderr = &stdout, &stderr
+	if c.Stdout != nil {
+		cmd.Stdout = c.Stdout
+	}
 	err := cmd.Run()
 	res := Result{Stdout: stdout.String(), Stderr: stderr.String()}
 	if ctx.Err() != nil {

@@ -1,0 +1,24 @@
+// Standard output's write errors, checked once when the program ends: a
+// table, a message or a help page lost to a full disk must not pass for
+// success.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+namespace ob {
+
+// "write /dev/stdout: <the system's text for `error`>": how a failed write
+// to standard output is shown, by whoever finds it.
+std::string StandardOutputError(int error);
+
+// Tells FinishStandardOutput that a failed write to `out` has been reported
+// already (a download reports its own), so that it is not reported twice.
+void MarkOutputFailureReported(std::ostream& out);
+
+// Flushes `out`. When that or any earlier write to it failed and no failure
+// was marked as reported, writes StandardOutputError and a line break to
+// `err` and returns false.
+[[nodiscard]] bool FinishStandardOutput(std::ostream& out, std::ostream& err);
+
+}  // namespace ob
