@@ -343,6 +343,8 @@ std::pair<bool, std::vector<std::string>> Streamed(const std::string& text, std:
 
 TEST(StreamList, Cases) {
   using Texts = std::vector<std::string>;
+  // Texts longer than the parser is handed (64 KiB) are decoded apart from it.
+  const std::string pad(70 << 10, 'x');
   struct Case {
     const char* name;
     std::string text;
@@ -374,6 +376,16 @@ TEST(StreamList, Cases) {
       {"deepest readable", "{\"L\":" + Nested(kMaxDepth - 1, "1") + "}", true, {Nested(kMaxDepth - 2, "1")}},
       {"too deep in the list", "{\"L\":" + Nested(kMaxDepth) + "}", false, {}},
       {"too deep elsewhere", "{\"x\":" + Nested(100000) + ",\"L\":[1]}", false, {}},
+      {"long text with every escape", "{\"L\":[\"" + pad + R"(\"\\\/\b\f\n\r\t\u0041\u00e9\ud83d\ude00\u0000"]})", true,
+       {"\"" + pad + R"(\"\\/\u0008\u000c\n\r\tA)" "\xc3\xa9\xf0\x9f\x98\x80" R"(\u0000")"}},
+      {"long keys and a long text",
+       "{\"" + pad + "\":1,\"L\":[{\"" + pad + "\":\"" + pad + "\"}],\"M\":[\"" + pad + "\"]}", true,
+       {"{\"" + pad + "\":\"" + pad + "\"}"}},
+      {"long text with a control character", "{\"L\":[\"" + pad + "\x01\"]}", false, {}},
+      {"long text with an unknown escape", "{\"L\":[\"" + pad + R"(\x"]})", false, {}},
+      {"long text with a short \\u escape", "{\"L\":[\"" + pad + R"(\u12"]})", false, {}},
+      {"text left open after the object", R"({"L":[1]} "abc)", false, {}},
+      {"long text left open after the object", R"({"L":[1]} ")" + pad, false, {}},
   };
   for (const auto& c : kCases) {
     for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
