@@ -184,12 +184,14 @@ Result profile_list(Context& ctx) {
 Result profile_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoRegistration());
-  jsons::Value registration;
-  {
-    auto body = ReadAnswer(ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id)));
-    if (!body) return std::unexpected(body.error());
-    registration = ParseAnswer(*body);
-  }  // the answer's text is released before the table is built
+  auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id));
+  if (!resp) return std::unexpected(resp.error());
+  // Read as it arrives, so that the answer's text is not held beside its
+  // document; an answer that is not one JSON object shows empty values.
+  AnswerPieces pieces(**resp);
+  jsons::Value registration =
+      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
 
   std::string created = CreatedAt(registration);
   // "property" and "value" have no catalogue entry: they read the same in

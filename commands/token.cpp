@@ -17,20 +17,25 @@ namespace {
 
 Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  jsons::JsonObj token;
-  {
-    // Only 201 means the token was created.
-    auto body = ReadAnswer(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
-    if (!body) return std::unexpected(body.error());
-    token = ParseAnswer(*body).GetJsonObj("token");
-  }  // the answer's text is released before the table is built
+  // Only 201 means the token was created.
+  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
+  if (!resp) return std::unexpected(resp.error());
+  // Read as it arrives, so that the answer's text is not held beside its
+  // document; an answer that is not one JSON object shows no members.
+  AnswerPieces pieces(**resp);
+  jsons::JsonObj answer =
+      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
-  for (const auto& [key, value] : token.members()) {
-    TableRow row;
-    row.emplace(name_h, key);
-    row.emplace(value_h, value);
-    table.AddRow(std::move(row));
+  jsons::Value token = answer.GetJsonObj("token");
+  if (jsons::Members* members = token.MembersPtr()) {
+    for (auto& [key, value] : *members) {
+      TableRow row;
+      row.emplace(name_h, key);
+      row.emplace(value_h, std::move(value));
+      table.AddRow(std::move(row));
+    }
   }
   table.Print(ctx.out());
   return {};

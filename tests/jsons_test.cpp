@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/ascii.h"
+
 namespace ob::jsons {
 namespace {
 
@@ -341,16 +343,19 @@ std::pair<bool, std::vector<std::string>> Streamed(const std::string& text, std:
   return {ok, got};
 }
 
-TEST(StreamList, Cases) {
-  using Texts = std::vector<std::string>;
+// The texts the piece-by-piece readers are tried on: whether each is one
+// JSON object, and the elements of "L" (compact) when it is.
+struct StreamCase {
+  const char* name;
+  std::string text;
+  bool ok;
+  std::vector<std::string> want;  // when ok
+};
+
+const std::vector<StreamCase>& StreamCases() {
   // Texts longer than the parser is handed (64 KiB) are decoded apart from it.
-  const std::string pad(70 << 10, 'x');
-  struct Case {
-    const char* name;
-    std::string text;
-    bool ok;
-    Texts want;  // when ok
-  } const kCases[] = {
+  static const std::string pad(70 << 10, 'x');
+  static const std::vector<StreamCase> kCases = {
       {"elements in order, nested key passed over",
        R"({"a":{"L":[9]},"L":[1,"a",{"b":[2],"c":null},[]],"z":[8]})", true,
        {"1", R"("a")", R"({"b":[2],"c":null})", "[]"}},
@@ -387,13 +392,41 @@ TEST(StreamList, Cases) {
       {"text left open after the object", R"({"L":[1]} "abc)", false, {}},
       {"long text left open after the object", R"({"L":[1]} ")" + pad, false, {}},
   };
-  for (const auto& c : kCases) {
+  return kCases;
+}
+
+TEST(StreamList, Cases) {
+  for (const auto& c : StreamCases()) {
     for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
       auto [ok, got] = Streamed(c.text, size);
       EXPECT_EQ(ok, c.ok);
       if (c.ok) {
         EXPECT_EQ(got, c.want);
+      }
+    }
+  }
+}
+
+// The whole document read piece by piece is the one Load reads from the
+// trimmed text.
+TEST(StreamObject, ReadsWhatLoadReads) {
+  for (const auto& c : StreamCases()) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+      std::size_t at = 0;
+      PieceSource next = [&](std::string& piece) {
+        if (at >= c.text.size()) return false;
+        piece = c.text.substr(at, size);
+        at += piece.size();
+        return true;
+      };
+      std::optional<JsonObj> got = StreamObject(next);
+      ASSERT_EQ(got.has_value(), c.ok);
+      if (c.ok) {
+        JsonObj want = JsonObj::Empty();
+        ASSERT_EQ(want.Load(TrimSpace(c.text)), "");
+        EXPECT_EQ(got->Dump(), want.Dump());
       }
     }
   }

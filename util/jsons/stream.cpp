@@ -206,6 +206,44 @@ class Picker {
   std::optional<impl::Builder> building_;
 };
 
+// The parser's events for StreamObject: the whole document is built; its
+// root must be an object.
+class Document {
+ public:
+  using json = nlohmann::json;
+
+  explicit Document(impl::LongTexts& texts) : texts_(texts) {}
+
+  impl::Builder built;
+
+  bool null() { return rooted_ && built.null(); }
+  bool boolean(bool v) { return rooted_ && built.boolean(v); }
+  bool number_integer(json::number_integer_t n) { return rooted_ && built.number_integer(n); }
+  bool number_unsigned(json::number_unsigned_t n) { return rooted_ && built.number_unsigned(n); }
+  bool number_float(json::number_float_t d, const std::string& s) { return rooted_ && built.number_float(d, s); }
+  bool string(std::string& s) {
+    std::optional<std::string> taken = texts_.Claim();
+    return rooted_ && built.string(taken ? *taken : s);
+  }
+  bool binary(json::binary_t&) { return false; }
+  bool key(std::string& k) {
+    std::optional<std::string> taken = texts_.Claim();
+    return built.key(taken ? *taken : k);
+  }
+  bool start_object(std::size_t n) {
+    rooted_ = true;
+    return built.start_object(n);
+  }
+  bool start_array(std::size_t n) { return rooted_ && built.start_array(n); }
+  bool end_object() { return built.end_object(); }
+  bool end_array() { return built.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+ private:
+  impl::LongTexts& texts_;
+  bool rooted_ = false;  // the root object has begun: anything else first fails the text
+};
+
 // The parser's events for StreamMembers: each top-level member's value is
 // written as compact text as it arrives. Lists are written in order; the
 // members of an object are held as texts until it closes, then written in
@@ -344,6 +382,21 @@ class MemberWriter {
 };
 
 }  // namespace
+
+std::optional<JsonObj> StreamObject(const PieceSource& next) {
+  impl::LongTexts texts;
+  Source source(next, texts);
+  std::istream in(&source);
+  Document doc(texts);
+  try {
+    if (!nlohmann::json::sax_parse(in, &doc, nlohmann::json::input_format_t::json, true, false) || source.broken()) {
+      return std::nullopt;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return doc.built.root.AsObject();
+}
 
 bool StreamMembers(const PieceSource& next, const std::function<void(std::string, std::string)>& member) {
   impl::LongTexts texts;
