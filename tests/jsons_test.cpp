@@ -408,6 +408,23 @@ TEST(StreamList, Cases) {
   }
 }
 
+// A long text is decoded in parts that are joined at its end: however long,
+// it reads as Load reads it.
+TEST(StreamList, VeryLongTextReadWhole) {
+  std::string text;
+  for (int i = 0; text.size() < (1 << 20); ++i) text += "line " + std::to_string(i) + R"(\n\u00e9\ud83d\ude00 )";
+  const std::string answer = "{\"L\":[\"" + text + "\"]}";
+  JsonObj doc = JsonObj::Empty();
+  ASSERT_EQ(doc.Load(answer), "");
+  const std::vector<std::string> want = {DumpValue(doc.GetSlice("L").at(0))};
+  for (std::size_t size : {std::size_t{4096}, answer.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    auto [ok, got] = Streamed(answer, size);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, want);
+  }
+}
+
 // The whole document read piece by piece is the one Load reads from the
 // trimmed text.
 TEST(StreamObject, ReadsWhatLoadReads) {

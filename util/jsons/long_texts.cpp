@@ -2,6 +2,8 @@
 // as it arrives, and the parser reads "" in its place.
 #include "util/jsons/long_texts.h"
 
+#include <algorithm>
+
 namespace ob::jsons::impl {
 
 namespace {
@@ -13,7 +15,9 @@ int HexValue(char c) {
   return -1;
 }
 
-void AppendUtf8(std::uint32_t cp, std::string& out) {
+// The UTF-8 form of code point `cp`.
+std::string Utf8(std::uint32_t cp) {
+  std::string out;
   if (cp < 0x80) {
     out += static_cast<char>(cp);
   } else if (cp < 0x800) {
@@ -29,18 +33,45 @@ void AppendUtf8(std::uint32_t cp, std::string& out) {
     out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
     out += static_cast<char>(0x80 | (cp & 0x3F));
   }
+  return out;
 }
 
 }  // namespace
 
-bool LongTexts::Decoder::Feed(std::string_view in, std::string& out) {
+void LongTexts::Blocks::Append(std::string_view s) {
+  while (!s.empty()) {
+    if (blocks_.empty() || blocks_.back().size() == blocks_.back().capacity()) {
+      const std::size_t room = blocks_.empty() ? kFirstBlock : std::min(blocks_.back().capacity() * 2, kLastBlock);
+      blocks_.emplace_back().reserve(room);
+    }
+    std::string& block = blocks_.back();
+    const std::size_t n = std::min(s.size(), block.capacity() - block.size());
+    block.append(s.substr(0, n));
+    s.remove_prefix(n);
+  }
+}
+
+std::string LongTexts::Blocks::Join() {
+  std::size_t size = 0;
+  for (const std::string& block : blocks_) size += block.size();
+  std::string text;
+  text.reserve(size + 2);
+  for (std::string& block : blocks_) {
+    text += block;
+    std::string().swap(block);
+  }
+  blocks_.clear();
+  return text;
+}
+
+bool LongTexts::Decoder::Feed(std::string_view in, Blocks& out) {
   std::size_t i = 0;
   while (i < in.size()) {
     if (state_ == State::kPlain) {
       // Most of a long text is plain bytes: copied a run at a time.
       std::size_t j = i;
       while (j < in.size() && in[j] != '\\' && static_cast<unsigned char>(in[j]) >= 0x20) ++j;
-      out.append(in.substr(i, j - i));
+      out.Append(in.substr(i, j - i));
       i = j;
       if (i == in.size()) break;
     }
@@ -49,7 +80,7 @@ bool LongTexts::Decoder::Feed(std::string_view in, std::string& out) {
   return true;
 }
 
-bool LongTexts::Decoder::Step(char c, std::string& out) {
+bool LongTexts::Decoder::Step(char c, Blocks& out) {
   switch (state_) {
     case State::kPlain:
       if (c == '\\') {
@@ -60,14 +91,14 @@ bool LongTexts::Decoder::Step(char c, std::string& out) {
     case State::kEscape:
       state_ = State::kPlain;
       switch (c) {
-        case '"': out += '"'; return true;
-        case '\\': out += '\\'; return true;
-        case '/': out += '/'; return true;
-        case 'b': out += '\b'; return true;
-        case 'f': out += '\f'; return true;
-        case 'n': out += '\n'; return true;
-        case 'r': out += '\r'; return true;
-        case 't': out += '\t'; return true;
+        case '"': out.Append("\""); return true;
+        case '\\': out.Append("\\"); return true;
+        case '/': out.Append("/"); return true;
+        case 'b': out.Append("\b"); return true;
+        case 'f': out.Append("\f"); return true;
+        case 'n': out.Append("\n"); return true;
+        case 'r': out.Append("\r"); return true;
+        case 't': out.Append("\t"); return true;
         case 'u':
           state_ = State::kHex;
           digits_ = 0;
@@ -95,7 +126,7 @@ bool LongTexts::Decoder::Step(char c, std::string& out) {
       if (state_ == State::kLowHex) {
         // A high surrogate takes a low one, and only that.
         if (!low) return false;
-        AppendUtf8(0x10000 + ((high_ - 0xD800) << 10) + (unit_ - 0xDC00), out);
+        out.Append(Utf8(0x10000 + ((high_ - 0xD800) << 10) + (unit_ - 0xDC00)));
       } else if (unit_ >= 0xD800 && unit_ <= 0xDBFF) {
         high_ = unit_;
         state_ = State::kLowBackslash;
@@ -103,7 +134,7 @@ bool LongTexts::Decoder::Step(char c, std::string& out) {
       } else if (low) {
         return false;  // a low surrogate without its high one
       } else {
-        AppendUtf8(unit_, out);
+        out.Append(Utf8(unit_));
       }
       state_ = State::kPlain;
       return true;
@@ -159,8 +190,7 @@ bool LongTexts::Feed(std::string_view in, std::string& out) {
     in_text_ = false;
     if (taking_) {
       if (!decoder_.Finished()) return false;
-      taken_.emplace_back(started_, std::move(decoded_));
-      decoded_ = std::string();
+      taken_.emplace_back(started_, decoded_.Join());
       taking_ = false;
       out += "\"\"";
     } else {

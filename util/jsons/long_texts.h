@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ob::jsons::impl {
 
@@ -41,14 +42,30 @@ class LongTexts {
   // Decodes the inside of a text as nlohmann's parser does, and refuses what
   // it refuses. The bytes from 0x80 up are passed as they are: the repair
   // before has left only well-formed UTF-8.
+  // The decoded text, grown in blocks and joined once at its end: a string
+  // growing by doubling its room holds the text twice each time it moves.
+  class Blocks {
+   public:
+    void Append(std::string_view s);
+    // The whole text, each block released as soon as it is copied, with
+    // room for the two quotes StreamMembers puts around it in place.
+    std::string Join();
+
+   private:
+    // From 128 KiB, doubling up to 64 MiB: a block beyond the sizes the
+    // allocator may keep for itself goes back to the system when released.
+    static constexpr std::size_t kFirstBlock = 128 << 10, kLastBlock = 64 << 20;
+    std::vector<std::string> blocks_;
+  };
+
   class Decoder {
    public:
-    [[nodiscard]] bool Feed(std::string_view in, std::string& out);
+    [[nodiscard]] bool Feed(std::string_view in, Blocks& out);
     [[nodiscard]] bool Finished() const { return state_ == State::kPlain; }
 
    private:
     enum class State { kPlain, kEscape, kHex, kLowBackslash, kLowU, kLowHex };
-    [[nodiscard]] bool Step(char c, std::string& out);
+    [[nodiscard]] bool Step(char c, Blocks& out);
     State state_ = State::kPlain;
     int digits_ = 0;
     std::uint32_t unit_ = 0;  // the \u escape being read
@@ -64,7 +81,7 @@ class LongTexts {
   bool taking_ = false;        // the current text is being taken out
   std::string written_;        // the current text as written, while it may still be short
   Decoder decoder_;
-  std::string decoded_;        // the current text, decoded, once taken out
+  Blocks decoded_;             // the current text, decoded, once taken out
   std::size_t started_ = 0;    // texts begun
   std::size_t claimed_ = 0;    // texts the parser has read
   std::deque<std::pair<std::size_t, std::string>> taken_;  // by the number of the text
