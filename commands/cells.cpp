@@ -21,10 +21,14 @@ std::int64_t Truncate(double d) {
 }
 }  // namespace
 
-std::string TextCell(const jsons::Value& entry, std::string_view key) {
-  auto [text, found] = jsons::GetString(entry, key);
-  return found ? text : std::string();
+jsons::Value TakeMember(jsons::Value& entry, std::string_view key) {
+  jsons::Members* members = entry.MembersPtr();
+  if (!members) return {};
+  auto it = members->find(std::string(key));
+  return it == members->end() ? jsons::Value() : std::move(it->second);
 }
+
+std::string TextCell(jsons::Value& entry, std::string_view key) { return TakeMember(entry, key).TakeString(); }
 
 std::string NumberCell(const jsons::Value& entry, std::string_view key) {
   auto [number, found] = jsons::GetNumber(entry, key);

@@ -1,7 +1,7 @@
-// Cells of the status, retention and session tables, each taken from one
-// entry of a list in the service's answer. The service sends objects with
-// members of known types; an entry that is not an object, or a member that
-// is missing or of another type, gives an empty cell.
+// Cells of the status, retention, session, token and registration tables,
+// each taken from one entry of a list in the service's answer. The service
+// sends objects with members of known types; an entry that is not an object,
+// or a member that is missing or of another type, gives an empty cell.
 #pragma once
 
 #include <string>
@@ -11,8 +11,13 @@
 
 namespace ob {
 
-// A text member as received.
-std::string TextCell(const jsons::Value& entry, std::string_view key);
+// The member `key` of the entry itself, moved out (null when the entry is no
+// object or lacks it): an entry becomes its row once, and a long text in it
+// is never copied on the way.
+jsons::Value TakeMember(jsons::Value& entry, std::string_view key);
+
+// A text member as received, moved out of the entry as TakeMember does.
+std::string TextCell(jsons::Value& entry, std::string_view key);
 
 // A number member in the shortest form that reads back the same
 // ("1.5e+06", "365").

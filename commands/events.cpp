@@ -38,10 +38,14 @@ Result events_status(Context& ctx) {
     rows = 0;
   };
   auto add = [&](jsons::Value day) {
-    table.AddRow({{"Date", TextCell(day, "Date")},
-                  {"Count", NumberCell(day, "Count")},
-                  {"Size", TruncatedCell(day, "Size")},
-                  {"Searchable", TextCell(day, "Searchable")}});
+    // Built member by member: a row written as a list of pairs would copy
+    // its texts (see Table::AddRow).
+    TableRow row;
+    row.emplace("Date", TextCell(day, "Date"));
+    row.emplace("Count", NumberCell(day, "Count"));
+    row.emplace("Size", TruncatedCell(day, "Size"));
+    row.emplace("Searchable", TextCell(day, "Searchable"));
+    table.AddRow(std::move(row));
     ++rows;
   };
   AnswerPieces pieces(**resp);
@@ -97,7 +101,10 @@ Result events_option(Context& ctx) {
   Table table = NewTable(headers);
   auto restart = [&] { table = NewTable(headers); };
   auto add = [&](jsons::Value entry) {
-    table.AddRow({{headers[0], TextCell(entry, "SpaceId")}, {headers[1], NumberCell(entry, "retention")}});
+    TableRow row;
+    row.emplace(headers[0], TextCell(entry, "SpaceId"));
+    row.emplace(headers[1], NumberCell(entry, "retention"));
+    table.AddRow(std::move(row));
   };
   AnswerPieces pieces(**resp);
   if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "LogStatus", restart, add)) {

@@ -25,6 +25,7 @@
 #include "util/ascii.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
+#include "util/jsons/stream.h"
 #include "util/table.h"
 #include "util/timefmt.h"
 
@@ -151,22 +152,31 @@ Result profile_delete(Context& ctx) {
 
 Result profile_list(Context& ctx) {
   // A failure shows the answer as it came; a 200 answer must arrive whole.
-  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access")));
-  if (!body) return std::unexpected(body.error());
+  auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access"));
+  if (!resp) return std::unexpected(resp.error());
 
   // Rows are keyed by the translated headers so every cell stays under its
   // header in every locale. An entry that is not an object, or a member that
   // is missing or of another type, gives empty cells.
   static constexpr const char* kKeys[] = {"id", "name", "request_host", "upstream_url"};
-  const std::string headers[] = {T("Id"), T("Name"), T("Request_host"), T("Upstream_url"), T("Created_at")};
-  Table table = NewTable({std::begin(headers), std::end(headers)});
-  jsons::List registrations = ParseAnswer(*body).GetSlice("data");
-  for (const jsons::Value& r : registrations) {
+  const std::vector<std::string> headers = {T("Id"), T("Name"), T("Request_host"), T("Upstream_url"),
+                                            T("Created_at")};
+  // The list is read as it arrives, each registration becoming its row at
+  // once, so that the answer is never held whole beside its table.
+  Table table = NewTable(headers);
+  auto add = [&](jsons::Value r) {
     TableRow row;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(r, kKeys[i]));
     row.emplace(headers[4], CreatedAt(r));
-    table.AddRow(row);
+    table.AddRow(std::move(row));
+  };
+  AnswerPieces pieces(**resp);
+  // An answer that is not one JSON object shows no registrations.
+  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "data", [&] { table = NewTable(headers); },
+                         add)) {
+    table = NewTable(headers);
   }
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
   table.Print(ctx.out());
   return {};
 }
@@ -174,18 +184,28 @@ Result profile_list(Context& ctx) {
 Result profile_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoRegistration());
-  auto body = ReadAnswer(ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id)));
-  if (!body) return std::unexpected(body.error());
+  auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id));
+  if (!resp) return std::unexpected(resp.error());
+  // Read as it arrives, so that the answer's text is not held beside its
+  // document; an answer that is not one JSON object shows empty values.
+  AnswerPieces pieces(**resp);
+  jsons::Value registration =
+      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
 
-  jsons::JsonObj registration = ParseAnswer(*body);
-  std::string created = CreatedAt(jsons::Value(registration));
+  std::string created = CreatedAt(registration);
   // "property" and "value" have no catalogue entry: they read the same in
   // every locale, while the property names are translated.
   const std::string property = T("property"), value = T("value");
   Table table = NewTable({property, value});
   static constexpr std::pair<const char*, const char*> kRows[] = {
       {"Id", "id"}, {"Name", "name"}, {"Request_host", "request_host"}, {"Upstream_url", "upstream_url"}};
-  for (const auto& [label, key] : kRows) table.AddRow({{property, T(label)}, {value, registration.Get(key)}});
+  for (const auto& [label, key] : kRows) {
+    TableRow row;
+    row.emplace(property, T(label));
+    row.emplace(value, TakeMember(registration, key));
+    table.AddRow(std::move(row));
+  }
   table.AddRow({{property, T("Created_at")}, {value, created}});
   table.Print(ctx.out());
   return {};

@@ -72,7 +72,7 @@ Result session_list(Context& ctx) {
   auto add = [&](jsons::Value record) {
     TableRow row;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(record, kKeys[i]));
-    table.AddRow(row);
+    table.AddRow(std::move(row));
   };
   // An answer that is not one JSON object shows no sessions.
   if (!jsons::StreamList(next, "SessionStatus", restart, add)) table = NewTable(headers);

@@ -2,6 +2,7 @@
 // service named by OB_SERVICE_NAME.
 #include <ostream>
 
+#include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
@@ -17,12 +18,25 @@ namespace {
 Result token_create(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
   // Only 201 means the token was created.
-  auto body = ReadAnswer(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
-  if (!body) return std::unexpected(body.error());
+  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
+  if (!resp) return std::unexpected(resp.error());
+  // Read as it arrives, so that the answer's text is not held beside its
+  // document; an answer that is not one JSON object shows no members.
+  AnswerPieces pieces(**resp);
+  jsons::JsonObj answer =
+      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
   std::string name_h = T("Name"), value_h = T("Value");
   Table table = NewTable({name_h, value_h});
-  jsons::JsonObj token = ParseAnswer(*body).GetJsonObj("token");
-  for (const auto& [key, value] : token.members()) table.AddRow({{name_h, key}, {value_h, value}});
+  jsons::Value token = answer.GetJsonObj("token");
+  if (jsons::Members* members = token.MembersPtr()) {
+    for (auto& [key, value] : *members) {
+      TableRow row;
+      row.emplace(name_h, key);
+      row.emplace(value_h, std::move(value));
+      table.AddRow(std::move(row));
+    }
+  }
   table.Print(ctx.out());
   return {};
 }
@@ -35,8 +49,10 @@ Result token_list(Context& ctx) {
   Table table = NewTable(headers);
   // A record that is not an object, or lacks a member, shows empty cells.
   auto add = [&](jsons::Value record) {
-    jsons::JsonObj r = record.AsObject();
-    table.AddRow({{headers[0], r.Get("id")}, {headers[1], r.Get("value")}});
+    TableRow row;
+    row.emplace(headers[0], TakeMember(record, "id"));
+    row.emplace(headers[1], TakeMember(record, "value"));
+    table.AddRow(std::move(row));
   };
   AnswerPieces pieces(**resp);
   if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "tokens", [&] { table = NewTable(headers); },

@@ -2,14 +2,15 @@
 // first byte sets the size of the pieces the text arrives in, the rest is the
 // answer. StreamList succeeds exactly when JsonObj::Load reads the trimmed
 // text as an object, and hands out the elements Load finds under the key;
-// StreamMembers succeeds on the same texts and writes each member as Dump
-// writes the member Load keeps.
+// StreamObject reads the same document as Load; StreamMembers succeeds on
+// the same texts and writes each member as Dump writes the member Load keeps.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <map>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -45,10 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool want_ok = !whole.empty() && whole != "null" && doc.Load(whole).empty();
   Check(ok == want_ok, ok ? "StreamList took a text that Load refuses"
                           : "StreamList refused a text that Load takes");
+  at = 0;
+  const std::optional<JsonObj> object = StreamObject(next);
+  Check(object.has_value() == ok, "StreamObject and StreamList disagree on the text");
   if (!ok) return 0;
   std::vector<std::string> want;
   for (const Value& v : doc.GetSlice("L")) want.push_back(DumpValue(v));
   Check(got == want, "StreamList handed out other elements than Load finds");
+  Check(object->Dump() == doc.Dump(), "StreamObject read another document than Load");
 
   at = 0;
   std::map<std::string, std::string> members;

@@ -110,7 +110,7 @@ TEST(FuzzRegressions, NulByteIsInvalidJson) {
     auto p = ob::profile::ReadJson(c.text);
     ASSERT_FALSE(p.has_value());
     EXPECT_NE(p.error().find("NUL"), std::string::npos) << p.error();
-    // The streamed reader, with the NUL arriving alone or inside a piece.
+    // The streamed readers, with the NUL arriving alone or inside a piece.
     for (std::size_t piece_size : {std::size_t{1}, c.text.size()}) {
       std::size_t at = 0;
       ob::jsons::PieceSource next = [&](std::string& piece) {
@@ -121,6 +121,8 @@ TEST(FuzzRegressions, NulByteIsInvalidJson) {
       };
       EXPECT_FALSE(ob::jsons::StreamList(next, "service_name", [] {}, [](ob::jsons::Value) {}))
           << "pieces of " << piece_size;
+      at = 0;
+      EXPECT_FALSE(ob::jsons::StreamObject(next).has_value()) << "pieces of " << piece_size;
     }
   }
 }

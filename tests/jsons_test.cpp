@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "util/ascii.h"
+
 namespace ob::jsons {
 namespace {
 
@@ -341,14 +343,19 @@ std::pair<bool, std::vector<std::string>> Streamed(const std::string& text, std:
   return {ok, got};
 }
 
-TEST(StreamList, Cases) {
-  using Texts = std::vector<std::string>;
-  struct Case {
-    const char* name;
-    std::string text;
-    bool ok;
-    Texts want;  // when ok
-  } const kCases[] = {
+// The texts the piece-by-piece readers are tried on: whether each is one
+// JSON object, and the elements of "L" (compact) when it is.
+struct StreamCase {
+  const char* name;
+  std::string text;
+  bool ok;
+  std::vector<std::string> want;  // when ok
+};
+
+const std::vector<StreamCase>& StreamCases() {
+  // Texts longer than the parser is handed (64 KiB) are decoded apart from it.
+  static const std::string pad(70 << 10, 'x');
+  static const std::vector<StreamCase> kCases = {
       {"elements in order, nested key passed over",
        R"({"a":{"L":[9]},"L":[1,"a",{"b":[2],"c":null},[]],"z":[8]})", true,
        {"1", R"("a")", R"({"b":[2],"c":null})", "[]"}},
@@ -374,14 +381,69 @@ TEST(StreamList, Cases) {
       {"deepest readable", "{\"L\":" + Nested(kMaxDepth - 1, "1") + "}", true, {Nested(kMaxDepth - 2, "1")}},
       {"too deep in the list", "{\"L\":" + Nested(kMaxDepth) + "}", false, {}},
       {"too deep elsewhere", "{\"x\":" + Nested(100000) + ",\"L\":[1]}", false, {}},
+      {"long text with every escape", "{\"L\":[\"" + pad + R"(\"\\\/\b\f\n\r\t\u0041\u00e9\ud83d\ude00\u0000"]})", true,
+       {"\"" + pad + R"(\"\\/\u0008\u000c\n\r\tA)" "\xc3\xa9\xf0\x9f\x98\x80" R"(\u0000")"}},
+      {"long keys and a long text",
+       "{\"" + pad + "\":1,\"L\":[{\"" + pad + "\":\"" + pad + "\"}],\"M\":[\"" + pad + "\"]}", true,
+       {"{\"" + pad + "\":\"" + pad + "\"}"}},
+      {"long text with a control character", "{\"L\":[\"" + pad + "\x01\"]}", false, {}},
+      {"long text with an unknown escape", "{\"L\":[\"" + pad + R"(\x"]})", false, {}},
+      {"long text with a short \\u escape", "{\"L\":[\"" + pad + R"(\u12"]})", false, {}},
+      {"text left open after the object", R"({"L":[1]} "abc)", false, {}},
+      {"long text left open after the object", R"({"L":[1]} ")" + pad, false, {}},
   };
-  for (const auto& c : kCases) {
+  return kCases;
+}
+
+TEST(StreamList, Cases) {
+  for (const auto& c : StreamCases()) {
     for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
       SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
       auto [ok, got] = Streamed(c.text, size);
       EXPECT_EQ(ok, c.ok);
       if (c.ok) {
         EXPECT_EQ(got, c.want);
+      }
+    }
+  }
+}
+
+// A long text is decoded in parts that are joined at its end: however long,
+// it reads as Load reads it.
+TEST(StreamList, VeryLongTextReadWhole) {
+  std::string text;
+  for (int i = 0; text.size() < (1 << 20); ++i) text += "line " + std::to_string(i) + R"(\n\u00e9\ud83d\ude00 )";
+  const std::string answer = "{\"L\":[\"" + text + "\"]}";
+  JsonObj doc = JsonObj::Empty();
+  ASSERT_EQ(doc.Load(answer), "");
+  const std::vector<std::string> want = {DumpValue(doc.GetSlice("L").at(0))};
+  for (std::size_t size : {std::size_t{4096}, answer.size()}) {
+    SCOPED_TRACE("pieces of " + std::to_string(size));
+    auto [ok, got] = Streamed(answer, size);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(got, want);
+  }
+}
+
+// The whole document read piece by piece is the one Load reads from the
+// trimmed text.
+TEST(StreamObject, ReadsWhatLoadReads) {
+  for (const auto& c : StreamCases()) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+      std::size_t at = 0;
+      PieceSource next = [&](std::string& piece) {
+        if (at >= c.text.size()) return false;
+        piece = c.text.substr(at, size);
+        at += piece.size();
+        return true;
+      };
+      std::optional<JsonObj> got = StreamObject(next);
+      ASSERT_EQ(got.has_value(), c.ok);
+      if (c.ok) {
+        JsonObj want = JsonObj::Empty();
+        ASSERT_EQ(want.Load(TrimSpace(c.text)), "");
+        EXPECT_EQ(got->Dump(), want.Dump());
       }
     }
   }

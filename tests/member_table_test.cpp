@@ -67,6 +67,7 @@ TEST(Cells, TakeMembersOfTheirOwnTypeOnly) {
   jsons::Value entry = Parse(
       R"({"Date":"2016-01-01","Count":1234567,"Size":1234567.9,"Neg":-2.7,
           "Huge":1e300,"Tiny":-1e300,"Days":365,"Text":"5","Num":5})");
+  jsons::Value list_entry = jsons::List{"Date"};
   struct Case {
     const char* name;
     std::string got, want;
@@ -82,7 +83,7 @@ TEST(Cells, TakeMembersOfTheirOwnTypeOnly) {
       {"beyond the 64-bit range", TruncatedCell(entry, "Huge"), "9223372036854775807"},
       {"below the 64-bit range", TruncatedCell(entry, "Tiny"), "-9223372036854775808"},
       {"truncated from a text", TruncatedCell(entry, "Text"), ""},
-      {"entry that is a list", TextCell(jsons::Value(jsons::List{"Date"}), "Date"), ""},
+      {"entry that is a list", TextCell(list_entry, "Date"), ""},
       {"entry that is a text", NumberCell(jsons::Value("Count"), "Count"), ""},
       {"entry that is null", TruncatedCell(jsons::Value(), "Size"), ""},
   };
@@ -133,6 +134,8 @@ namespace {
 TEST(StreamedMemberTable, PrintsWhatTheDocumentTablePrints) {
   const std::string deep = std::string(9999, '[') + std::string(9999, ']');
   const std::string too_deep = std::string(10000, '[') + std::string(10000, ']');
+  // Longer than the parser is handed, and than a cell kept inside its row.
+  const std::string pad(70 << 10, 'x');
   const std::string answers[] = {
       R"({"id":"s-1","status":"active","events":1234567,"range":{"start":"x"}})",
       R"({"b":{"z":1,"a":[1,2.5,-0,1e300,{"y":null,"x":true}]},"a":"<&>\u2028\n"})",
@@ -146,6 +149,10 @@ TEST(StreamedMemberTable, PrintsWhatTheDocumentTablePrints) {
       "{\"deep\":" + deep + "}",
       "{\"deep\":" + too_deep + "}",
       "", "null", "[1,2]", R"("text")", R"({"a":1} x)", R"({"a":1)", "{\"a\":\"\0\"}",
+      R"({"long":")" + pad + R"(","short":1})",
+      R"({"escaped":"<)" + pad + R"(\u00e9 \"quoted\""})",
+      R"({")" + pad + R"(":[")" + pad + R"(",{"k":")" + pad + R"("}]})",
+      R"({"open":")" + pad,
   };
   for (const std::string& text : answers) {
     SCOPED_TRACE(text.substr(0, 80));

@@ -136,6 +136,24 @@ TEST(Table, SameNameColumnsShareWidthAndCell) {
             "+------+------+\n");
 }
 
+// A cell from 64 KiB up is moved into the table whole rather than copied
+// into its row, and a line is printed in parts: neither shows in the output.
+TEST(Table, LongCellsPrintLikeShortOnes) {
+  const std::string text(70 << 10, 'x');
+  const std::string dash(text.size() + 2, '-'), blank(text.size(), ' ');
+  Table t = NewTable({"K", "V", "K"});
+  t.AddRow({{"K", "a"}, {"V", 1}});
+  t.AddRow({{"K", text}, {"V", 2}});
+  t.AddRow({{"V", 3}});
+  EXPECT_EQ(Printed(t), "+" + dash + "+---+" + dash + "+\n" +
+                            "| K" + blank + "| V | K" + blank + "|\n" +
+                            "+" + dash + "+---+" + dash + "+\n" +
+                            "| a" + blank + "| 1 | a" + blank + "|\n" +
+                            "| " + text + " | 2 | " + text + " |\n" +
+                            "|  " + blank + "| 3 |  " + blank + "|\n" +
+                            "+" + dash + "+---+" + dash + "+\n");
+}
+
 TEST(DefaultText, Forms) {
   using jsons::List;
   using jsons::NewJsonObj;

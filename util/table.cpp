@@ -1,6 +1,6 @@
 // Table: cells become text when a row is added; columns widen to their widest
 // cell, counted in terminal columns; Print writes the frame, header and rows
-// at once.
+// line by line.
 #include "util/table.h"
 
 #include <utf8proc.h>
@@ -52,20 +52,29 @@ Table NewTable(std::vector<std::string> fields) {
   return t;
 }
 
-void Table::AddRow(const TableRow& row) {
+void Table::AddRow(TableRow row) {
   if (fields_.empty()) return;
   std::vector<std::string> cells(widths_.size());
+  std::vector<bool> filled(widths_.size());
   for (std::size_t c = 0; c < fields_.size(); ++c) {
+    // Columns of the same name read their value once: it is moved out.
+    if (filled[slot_[c]]) continue;
+    filled[slot_[c]] = true;
     auto it = row.find(fields_[c]);
-    if (it != row.end() && !it->second.IsNull()) cells[slot_[c]] = DefaultText(it->second);
+    if (it == row.end() || it->second.IsNull()) continue;
+    cells[slot_[c]] = it->second.IsString() ? it->second.TakeString() : DefaultText(it->second);
   }
   std::size_t size = 0;
-  for (const auto& cell : cells) size += cell.size();
+  for (const auto& cell : cells) size += cell.size() < kOwnText ? cell.size() : 0;
   std::string text;
   text.reserve(size);
   for (std::size_t s = 0; s < cells.size(); ++s) {
     widths_[s] = std::max(widths_[s], DisplayWidth(cells[s]) + 2);
-    text += cells[s];
+    if (cells[s].size() < kOwnText) {
+      text += cells[s];
+    } else {
+      own_.emplace(ends_.size(), std::move(cells[s]));
+    }
     ends_.push_back(text.size());
   }
   rows_.push_back(std::move(text));
@@ -73,50 +82,88 @@ void Table::AddRow(const TableRow& row) {
 
 std::string_view Table::cell(std::size_t row, std::size_t column) const {
   std::size_t i = row * widths_.size() + slot_[column];
+  if (!own_.empty()) {
+    if (auto it = own_.find(i); it != own_.end()) return it->second;
+  }
   std::size_t begin = slot_[column] == 0 ? 0 : ends_[i - 1];
   return std::string_view(rows_[row]).substr(begin, ends_[i] - begin);
 }
 
-void Table::printDash(std::ostream& out) const {
-  std::string line = "+";
-  for (std::size_t s : slot_) {
-    line.append(widths_[s], '-');
-    line += '+';
+// Writes the table's lines through one small buffer: a line of ordinary
+// cells leaves in one write, while a very long cell or its padding goes out
+// in parts, so that no line is ever held whole.
+class Table::LineWriter {
+ public:
+  explicit LineWriter(std::ostream& out) : out_(out) {}
+
+  void Text(std::string_view text) {
+    if (text.size() >= kPart) {
+      Flush();
+      out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+      return;
+    }
+    buf_ += text;
+    if (buf_.size() >= kPart) Flush();
   }
-  out << line << '\n';
+  void Repeat(std::size_t n, char c) {
+    while (n > 0) {
+      const std::size_t part = std::min(n, kPart);
+      buf_.append(part, c);
+      n -= part;
+      if (buf_.size() >= kPart) Flush();
+    }
+  }
+  // One cell: a space, the text, and spaces up to the column's width.
+  void Cell(std::string_view text, std::size_t width) {
+    const std::size_t shown = DisplayWidth(text);
+    Text(" ");
+    Text(text);
+    Repeat(width > shown + 1 ? width - shown - 1 : 0, ' ');
+    Text("|");
+  }
+  void EndLine() {
+    buf_ += '\n';
+    Flush();
+  }
+
+ private:
+  static constexpr std::size_t kPart = 64 << 10;
+  void Flush() {
+    out_.write(buf_.data(), static_cast<std::streamsize>(buf_.size()));
+    buf_.clear();
+  }
+  std::ostream& out_;
+  std::string buf_;
+};
+
+void Table::printDash(LineWriter& out) const {
+  out.Text("+");
+  for (std::size_t s : slot_) {
+    out.Repeat(widths_[s], '-');
+    out.Text("+");
+  }
+  out.EndLine();
 }
 
-namespace {
-
-// One cell: a space, the text, and spaces up to the column's width.
-void AppendCell(std::string& line, std::string_view text, std::size_t width) {
-  const std::size_t shown = DisplayWidth(text);
-  line += ' ';
-  line += text;
-  line.append(width > shown + 1 ? width - shown - 1 : 0, ' ');
-  line += '|';
+void Table::printField(LineWriter& out) const {
+  out.Text("|");
+  for (std::size_t c = 0; c < fields_.size(); ++c) out.Cell(fields_[c], widths_[slot_[c]]);
+  out.EndLine();
 }
 
-}  // namespace
-
-void Table::printField(std::ostream& out) const {
-  std::string line = "|";
-  for (std::size_t c = 0; c < fields_.size(); ++c) AppendCell(line, fields_[c], widths_[slot_[c]]);
-  out << line << '\n';
-}
-
-void Table::printRow(std::ostream& out, std::size_t r) const {
-  std::string line = "|";
-  for (std::size_t c = 0; c < fields_.size(); ++c) AppendCell(line, cell(r, c), widths_[slot_[c]]);
-  out << line << '\n';
+void Table::printRow(LineWriter& out, std::size_t r) const {
+  out.Text("|");
+  for (std::size_t c = 0; c < fields_.size(); ++c) out.Cell(cell(r, c), widths_[slot_[c]]);
+  out.EndLine();
 }
 
 void Table::Print(std::ostream& out) const {
-  printDash(out);
-  printField(out);
-  printDash(out);
-  for (std::size_t r = 0; r < rows_.size(); ++r) printRow(out, r);
-  printDash(out);
+  LineWriter lines(out);
+  printDash(lines);
+  printField(lines);
+  printDash(lines);
+  for (std::size_t r = 0; r < rows_.size(); ++r) printRow(lines, r);
+  printDash(lines);
 }
 
 std::string DefaultText(const jsons::Value& root) {

@@ -20,25 +20,34 @@ class Table {
   // The column names in display order, fixed at creation.
   const std::vector<std::string>& Fields() const { return fields_; }
 
-  void AddRow(const TableRow& row);
+  // Texts are moved out of the row, never copied: pass a row that is done
+  // with (std::move). A row written as a list of pairs in the call has its
+  // texts copied into it once, which matters only for long ones.
+  void AddRow(TableRow row);
   void Print(std::ostream& out) const;  // the whole table, each line ending in '\n'
 
  private:
+  class LineWriter;
   friend Table NewTable(std::vector<std::string> fields);
   std::string_view cell(std::size_t row, std::size_t column) const;
-  void printDash(std::ostream& out) const;                // separator line
-  void printField(std::ostream& out) const;               // header line
-  void printRow(std::ostream& out, std::size_t r) const;  // data line
+  void printDash(LineWriter& out) const;                // separator line
+  void printField(LineWriter& out) const;               // header line
+  void printRow(LineWriter& out, std::size_t r) const;  // data line
 
   // Rows are kept compact, as a long answer gives many of them: each row is
   // one text, its cells one after another, and `ends_` holds where each cell
   // ends in it. Columns of the same name share one cell per row and one
   // width: `slot_` maps each column to its cell, `widths_` is per cell.
+  // A cell of kOwnText bytes or more keeps its own text in `own_` (by its
+  // index in `ends_`) and takes no room in its row's: moved in rather than
+  // copied, the longest texts are never held twice.
+  static constexpr std::size_t kOwnText = 64 << 10;
   std::vector<std::string> fields_;
   std::vector<std::size_t> slot_;
   std::vector<std::size_t> widths_;  // terminal columns, margins included
   std::vector<std::string> rows_;
   std::vector<std::size_t> ends_;    // widths_.size() per row
+  std::map<std::size_t, std::string> own_;
 };
 
 Table NewTable(std::vector<std::string> fields);

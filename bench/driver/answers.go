@@ -128,10 +128,16 @@ func answerContenders(b *bed, o options, runs []answerRun) []contender {
 
 // printAnswerMemory prints the peak memory of a run against its decoded answer.
 func printAnswerMemory(name string, ss []sample, decoded int64) {
+	printMemoryAgainst(name, ss, decoded, "reference: the decoded answer")
+}
+
+// printMemoryAgainst prints the peak memory of a run against `reference`
+// bytes of answer, with the answers' target.
+func printMemoryAgainst(name string, ss []sample, reference int64, note string) {
 	peak := peakRSS(ss)
-	limit := int64(answerMemoryFactor*float64(decoded)) + answerMemoryExtra
-	printRow(row{name: name, ours: mib(peak), ref: mib(decoded), ratio: times(float64(peak) / float64(decoded)),
-		target: "<= 3x+16MiB", missed: peak > limit, note: "reference: the decoded answer"})
+	limit := int64(answerMemoryFactor*float64(reference)) + answerMemoryExtra
+	printRow(row{name: name, ours: mib(peak), ref: mib(reference), ratio: times(float64(peak) / float64(reference)),
+		target: "<= 3x+16MiB", missed: peak > limit, note: note})
 }
 
 // growthFigure: the same command on an answer of 10k and of 100k records.

@@ -46,6 +46,10 @@ var figures = []figure{
 	{"status large", statusLargeFigure},
 	{"session show large", sessionShowLargeFigure},
 	{"answer big", bigAnswerFigure},
+	{"session list long text", sessionListLongTextFigure},
+	{"status beyond the cap", statusBeyondCapFigure},
+	{"download failure body", downloadFailureFigure},
+	{"v2 failure body", v2FailureFigure},
 }
 
 // selected: the figure named exactly, else every figure whose name contains

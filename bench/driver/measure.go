@@ -13,12 +13,14 @@ import (
 )
 
 // proc is one program run: its argument vector, environment and working
-// directory, and where its standard output goes (nil: kept in the sample).
+// directory, and where its standard output and error go (nil: kept in the
+// sample).
 type proc struct {
-	argv []string
-	env  []string
-	dir  string
-	out  io.Writer
+	argv   []string
+	env    []string
+	dir    string
+	out    io.Writer
+	errOut io.Writer
 	// viaChild: argv starts the measure program (see measured), whose
 	// report replaces the figures seen from here.
 	viaChild bool
@@ -29,7 +31,7 @@ type sample struct {
 	rss       int64 // peak resident memory in bytes, from wait4
 	code      int
 	stdout    string // only when proc.out is nil
-	stderr    string
+	stderr    string // only when proc.errOut is nil
 }
 
 // run reports an error only when the program could not be run to its end; a
@@ -44,6 +46,9 @@ func (p proc) run() (sample, error) {
 		cmd.Stdout = p.out
 	}
 	cmd.Stderr = &errOut
+	if p.errOut != nil {
+		cmd.Stderr = p.errOut
+	}
 	var report *os.File
 	if p.viaChild {
 		r, w, err := os.Pipe()

@@ -85,6 +85,11 @@ const std::string& Value::AsString() const {
   return s ? *s : kNoText;
 }
 
+std::string Value::TakeString() {
+  auto* s = std::get_if<std::string>(&v_);
+  return s ? std::exchange(*s, std::string()) : std::string();
+}
+
 const List& Value::AsList() const {
   List* l = ListPtr();
   return l ? *l : kNoList;

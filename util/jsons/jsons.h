@@ -80,6 +80,9 @@ class Value {
   double AsNumber() const;        // 0 unless a number (a whole number converted)
   std::int64_t AsWhole() const;   // 0 unless a whole number
   const std::string& AsString() const;  // empty unless a text
+  // The text moved out, leaving an empty text; empty unless a text. For a
+  // reader done with the value, so that a long text is not copied.
+  std::string TakeString();
   const List& AsList() const;     // empty unless a list
   List& MutableList();            // the list itself (precondition: IsList)
   JsonObj AsObject() const;       // null JsonObj unless an object

@@ -1,8 +1,10 @@
-// StreamList: the text flows from its source through the repair and the
-// trimming into nlohmann's SAX parser; only the elements of the list asked
-// for are built, one at a time, and everything else is passed over.
+// StreamList: the text flows from its source through the repair, the
+// trimming and LongTexts into nlohmann's SAX parser; only the elements of the
+// list asked for are built, one at a time, and everything else is passed
+// over.
 #include "util/jsons/stream.h"
 
+#include <algorithm>
 #include <cmath>
 #include <istream>
 #include <map>
@@ -13,6 +15,7 @@
 
 #include "util/jsons/builder.h"
 #include "util/jsons/impl.h"
+#include "util/jsons/long_texts.h"
 #include "util/jsons/quote.h"
 #include "util/numbers.h"
 #include "util/jsons/repair.h"
@@ -63,25 +66,32 @@ class Trim {
   bool stray_ = false;  // a vertical tab or form feed held back after the start
 };
 
-// The text as the parser reads it: pulled piece by piece, repaired, trimmed.
+// The text as the parser reads it: pulled piece by piece, repaired, trimmed,
+// its long texts taken out.
 class Source : public std::streambuf {
  public:
-  explicit Source(const PieceSource& next) : next_(next) {}
+  Source(const PieceSource& next, impl::LongTexts& texts) : next_(next), texts_(texts) {}
 
-  // The parser takes a NUL byte for the end of the input and would accept
-  // "{}\0anything"; JSON has no place for one, so its arrival fails the text.
-  bool nul_seen() const { return nul_seen_; }
+  // Whether the text was found invalid on its way to the parser, which meets
+  // the end of its input there and may take what it read for a whole text: a
+  // NUL byte (the parser takes one for the end and would accept
+  // "{}\0anything"; JSON has no place for one), a long text that is not
+  // valid, or a string still open at the end (the parser never saw it begin).
+  bool broken() const { return nul_seen_ || refused_; }
 
  protected:
   int_type underflow() override {
     while (gptr() == egptr()) {
-      if (done_) return traits_type::eof();
+      if (done_ || refused_) return traits_type::eof();
       done_ = !next_(piece_);
       if (done_) piece_.clear();
       repaired_.clear();
       repair_.Feed(piece_, done_, repaired_);
+      trimmed_.clear();
+      trim_.Feed(repaired_, trimmed_);
       buf_.clear();
-      trim_.Feed(repaired_, buf_);
+      refused_ = !texts_.Feed(trimmed_, buf_) || (done_ && texts_.InText());
+      if (refused_) return traits_type::eof();
       nul_seen_ = nul_seen_ || buf_.find('\0') != std::string::npos;
       setg(buf_.data(), buf_.data(), buf_.data() + buf_.size());
     }
@@ -90,11 +100,13 @@ class Source : public std::streambuf {
 
  private:
   const PieceSource& next_;
+  impl::LongTexts& texts_;
   TextRepair repair_;
   Trim trim_;
   bool done_ = false;
   bool nul_seen_ = false;
-  std::string piece_, repaired_, buf_;
+  bool refused_ = false;
+  std::string piece_, repaired_, trimmed_, buf_;
 };
 
 // The parser's events: containers are counted to know where the watched list
@@ -104,8 +116,9 @@ class Picker {
  public:
   using json = nlohmann::json;
 
-  Picker(std::string_view key, const std::function<void()>& restart, const std::function<void(Value)>& element)
-      : key_(key), restart_(restart), element_(element) {}
+  Picker(std::string_view key, const std::function<void()>& restart, const std::function<void(Value)>& element,
+         impl::LongTexts& texts)
+      : key_(key), restart_(restart), element_(element), texts_(texts) {}
 
   bool null() {
     return Scalar([](impl::Builder& b) { return b.null(); });
@@ -123,13 +136,17 @@ class Picker {
     return Scalar([&](impl::Builder& b) { return b.number_float(d, s); });
   }
   bool string(std::string& s) {
-    return Scalar([&](impl::Builder& b) { return b.string(s); });
+    std::optional<std::string> taken = texts_.Claim();
+    std::string& text = taken ? *taken : s;
+    return Scalar([&](impl::Builder& b) { return b.string(text); });
   }
   bool binary(json::binary_t&) { return false; }
   bool key(std::string& k) {
-    if (building_) return building_->key(k);
+    std::optional<std::string> taken = texts_.Claim();
+    std::string& name = taken ? *taken : k;
+    if (building_) return building_->key(name);
     if (depth_ == 1) {
-      watched_ = k == key_;
+      watched_ = name == key_;
       if (watched_) restart_();
     }
     return true;
@@ -182,10 +199,49 @@ class Picker {
   std::string_view key_;
   const std::function<void()>& restart_;
   const std::function<void(Value)>& element_;
+  impl::LongTexts& texts_;
   std::size_t depth_ = 0;  // containers open
   bool watched_ = false;   // the last top-level key was `key_` and its value has not begun
   bool in_list_ = false;   // inside the value of `key_`, which is a list
   std::optional<impl::Builder> building_;
+};
+
+// The parser's events for StreamObject: the whole document is built; its
+// root must be an object.
+class Document {
+ public:
+  using json = nlohmann::json;
+
+  explicit Document(impl::LongTexts& texts) : texts_(texts) {}
+
+  impl::Builder built;
+
+  bool null() { return rooted_ && built.null(); }
+  bool boolean(bool v) { return rooted_ && built.boolean(v); }
+  bool number_integer(json::number_integer_t n) { return rooted_ && built.number_integer(n); }
+  bool number_unsigned(json::number_unsigned_t n) { return rooted_ && built.number_unsigned(n); }
+  bool number_float(json::number_float_t d, const std::string& s) { return rooted_ && built.number_float(d, s); }
+  bool string(std::string& s) {
+    std::optional<std::string> taken = texts_.Claim();
+    return rooted_ && built.string(taken ? *taken : s);
+  }
+  bool binary(json::binary_t&) { return false; }
+  bool key(std::string& k) {
+    std::optional<std::string> taken = texts_.Claim();
+    return built.key(taken ? *taken : k);
+  }
+  bool start_object(std::size_t n) {
+    rooted_ = true;
+    return built.start_object(n);
+  }
+  bool start_array(std::size_t n) { return rooted_ && built.start_array(n); }
+  bool end_object() { return built.end_object(); }
+  bool end_array() { return built.end_array(); }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+ private:
+  impl::LongTexts& texts_;
+  bool rooted_ = false;  // the root object has begun: anything else first fails the text
 };
 
 // The parser's events for StreamMembers: each top-level member's value is
@@ -196,7 +252,8 @@ class MemberWriter {
  public:
   using json = nlohmann::json;
 
-  explicit MemberWriter(const std::function<void(std::string, std::string)>& member) : member_(member) {}
+  MemberWriter(const std::function<void(std::string, std::string)>& member, impl::LongTexts& texts)
+      : member_(member), texts_(texts) {}
 
   bool null() { return Scalar("null"); }
   bool boolean(bool v) { return Scalar(v ? "true" : "false"); }
@@ -211,16 +268,31 @@ class MemberWriter {
     return Scalar(FormatFloat(d));
   }
   bool string(std::string& s) {
-    std::string text;
-    AppendQuoted(s, text);
-    return Scalar(std::move(text));
+    // A long text from LongTexts, else the parser's own buffer, which begins
+    // afresh with the next token.
+    std::optional<std::string> taken = texts_.Claim();
+    std::string text = std::move(taken ? *taken : s);
+    const bool plain = std::all_of(text.begin(), text.end(),
+                                   [](char c) { return IsPlainJsonByte(static_cast<unsigned char>(c)); });
+    if (plain && text.capacity() >= text.size() + 2) {
+      // Quoted where it lies: a long text is not held twice.
+      text.insert(text.begin(), '"');
+      text += '"';
+      return Scalar(std::move(text));
+    }
+    std::string quoted;
+    quoted.reserve(text.size() + 2);
+    AppendQuoted(text, quoted);
+    return Scalar(std::move(quoted));
   }
   bool binary(json::binary_t&) { return false; }
   bool key(std::string& k) {
+    std::optional<std::string> taken = texts_.Claim();
+    std::string& name = taken ? *taken : k;
     if (open_.empty()) {
-      key_ = std::move(k);
+      key_ = std::move(name);
     } else {
-      open_.back().key = std::move(k);
+      open_.back().key = std::move(name);
     }
     return true;
   }
@@ -301,6 +373,7 @@ class MemberWriter {
   }
 
   const std::function<void(std::string, std::string)>& member_;
+  impl::LongTexts& texts_;
   bool rooted_ = false;     // the root object has begun
   std::size_t depth_ = 0;   // containers open, the root included
   std::string key_;         // of the top-level member being read
@@ -310,13 +383,29 @@ class MemberWriter {
 
 }  // namespace
 
-bool StreamMembers(const PieceSource& next, const std::function<void(std::string, std::string)>& member) {
-  Source source(next);
+std::optional<JsonObj> StreamObject(const PieceSource& next) {
+  impl::LongTexts texts;
+  Source source(next, texts);
   std::istream in(&source);
-  MemberWriter writer(member);
+  Document doc(texts);
+  try {
+    if (!nlohmann::json::sax_parse(in, &doc, nlohmann::json::input_format_t::json, true, false) || source.broken()) {
+      return std::nullopt;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return doc.built.root.AsObject();
+}
+
+bool StreamMembers(const PieceSource& next, const std::function<void(std::string, std::string)>& member) {
+  impl::LongTexts texts;
+  Source source(next, texts);
+  std::istream in(&source);
+  MemberWriter writer(member, texts);
   try {
     return nlohmann::json::sax_parse(in, &writer, nlohmann::json::input_format_t::json, true, false) &&
-           !source.nul_seen();
+           !source.broken();
   } catch (const std::exception&) {
     return false;
   }
@@ -324,12 +413,13 @@ bool StreamMembers(const PieceSource& next, const std::function<void(std::string
 
 bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
                 const std::function<void(Value)>& element) {
-  Source source(next);
+  impl::LongTexts texts;
+  Source source(next, texts);
   std::istream in(&source);
-  Picker picker(key, restart, element);
+  Picker picker(key, restart, element, texts);
   try {
     return nlohmann::json::sax_parse(in, &picker, nlohmann::json::input_format_t::json, true, false) &&
-           !source.nul_seen();
+           !source.broken();
   } catch (const std::exception&) {
     return false;
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,11 @@ using PieceSource = std::function<bool(std::string& piece)>;
 // kMaxDepth) the elements handed out so far are to be dropped.
 [[nodiscard]] bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
                               const std::function<void(Value)>& element);
+
+// Reads a JSON text from `next` as StreamList does into one document: the
+// object that JsonObj::Load reads from the trimmed text, without the text
+// ever being held whole. Nothing when the whole text is not one JSON object.
+[[nodiscard]] std::optional<JsonObj> StreamObject(const PieceSource& next);
 
 // Reads a JSON text from `next` as StreamList does and hands every top-level
 // member to `member` as it completes: its key and the compact text that Dump
