@@ -40,4 +40,20 @@ std::string TruncatedCell(const jsons::Value& entry, std::string_view key) {
   return found ? FormatWhole(Truncate(number)) : std::string();
 }
 
+CellOf TextOf(std::string key) {
+  return [key = std::move(key)](jsons::Value& record) { return jsons::Value(TextCell(record, key)); };
+}
+
+CellOf NumberOf(std::string key) {
+  return [key = std::move(key)](jsons::Value& record) { return jsons::Value(NumberCell(record, key)); };
+}
+
+CellOf TruncatedOf(std::string key) {
+  return [key = std::move(key)](jsons::Value& record) { return jsons::Value(TruncatedCell(record, key)); };
+}
+
+CellOf MemberOf(std::string key) {
+  return [key = std::move(key)](jsons::Value& record) { return TakeMember(record, key); };
+}
+
 }  // namespace ob

@@ -4,6 +4,7 @@
 // or a member that is missing or of another type, gives an empty cell.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -26,5 +27,15 @@ std::string NumberCell(const jsons::Value& entry, std::string_view key);
 // A number member with its fraction dropped, in plain digits. Values beyond
 // the 64-bit range show as the nearest 64-bit value.
 std::string TruncatedCell(const jsons::Value& entry, std::string_view key);
+
+// How a list table's column takes its cell from a record.
+using CellOf = std::function<jsons::Value(jsons::Value& record)>;
+
+// Columns of the cells above: TextCell, NumberCell, TruncatedCell or the
+// member itself (TakeMember) of each record.
+CellOf TextOf(std::string key);
+CellOf NumberOf(std::string key);
+CellOf TruncatedOf(std::string key);
+CellOf MemberOf(std::string key);
 
 }  // namespace ob

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/confirm.h"
@@ -12,9 +13,7 @@
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
-#include "util/jsons/stream.h"
 #include "util/reindent.h"
-#include "util/table.h"
 
 namespace ob {
 
@@ -26,38 +25,14 @@ Result events_status(Context& ctx) {
   query.Set("start", ctx.String("start"));
   query.Set("end", ctx.String("end"));
   query.Set("AtAccountLevel", ctx.Bool("at-account-level"));
-  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/events", query.Dump()));
-  if (!resp) return std::unexpected(resp.error());
-
-  // A year of days can be long: each day becomes its row as it arrives.
-  const std::vector<std::string> headers = {"Date", "Count", "Size", "Searchable"};
-  Table table = NewTable(headers);
-  std::size_t rows = 0;
-  auto restart = [&] {
-    table = NewTable(headers);
-    rows = 0;
-  };
-  auto add = [&](jsons::Value day) {
-    // Built member by member: a row written as a list of pairs would copy
-    // its texts (see Table::AddRow).
-    TableRow row;
-    row.emplace("Date", TextCell(day, "Date"));
-    row.emplace("Count", NumberCell(day, "Count"));
-    row.emplace("Size", TruncatedCell(day, "Size"));
-    row.emplace("Searchable", TextCell(day, "Searchable"));
-    table.AddRow(std::move(row));
-    ++rows;
-  };
-  AnswerPieces pieces(**resp);
-  // An answer that is not one JSON object holds no days.
-  const bool whole = jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "LogStatus", restart, add);
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  if (!whole || rows == 0) {
-    ctx.out() << "No events.\n";
-    return {};
-  }
-  table.Print(ctx.out());
-  return {};
+  // A year of days can be long: each day becomes its row as it arrives. An
+  // answer that is not one JSON object holds no days.
+  return PrintStreamedList(ctx, ExpectStatus(SendToService(ctx, "GET", "/v3/events", query.Dump())), "LogStatus",
+                           {{"Date", TextOf("Date")},
+                            {"Count", NumberOf("Count")},
+                            {"Size", TruncatedOf("Size")},
+                            {"Searchable", TextOf("Searchable")}},
+                           "No events.\n");
 }
 
 Result events_delete(Context& ctx) {
@@ -94,25 +69,8 @@ Result events_option(Context& ctx) {
     query.Set("Retention", ctx.Int64("retention"));
     method = "PUT";
   }
-  auto resp = ExpectStatus(SendToService(ctx, method, "/v3/events/retention", query.Dump()));
-  if (!resp) return std::unexpected(resp.error());
-
-  const std::vector<std::string> headers = {T("SpaceId"), T("retention")};
-  Table table = NewTable(headers);
-  auto restart = [&] { table = NewTable(headers); };
-  auto add = [&](jsons::Value entry) {
-    TableRow row;
-    row.emplace(headers[0], TextCell(entry, "SpaceId"));
-    row.emplace(headers[1], NumberCell(entry, "retention"));
-    table.AddRow(std::move(row));
-  };
-  AnswerPieces pieces(**resp);
-  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "LogStatus", restart, add)) {
-    table = NewTable(headers);
-  }
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  table.Print(ctx.out());
-  return {};
+  return PrintStreamedList(ctx, ExpectStatus(SendToService(ctx, method, "/v3/events/retention", query.Dump())),
+                           "LogStatus", {{T("SpaceId"), TextOf("SpaceId")}, {T("retention"), NumberOf("retention")}});
 }
 
 }  // namespace

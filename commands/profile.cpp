@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <iterator>
 #include <ostream>
 #include <string>
 
+#include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/file_io.h"
@@ -152,33 +152,14 @@ Result profile_delete(Context& ctx) {
 
 Result profile_list(Context& ctx) {
   // A failure shows the answer as it came; a 200 answer must arrive whole.
-  auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access"));
-  if (!resp) return std::unexpected(resp.error());
-
-  // Rows are keyed by the translated headers so every cell stays under its
-  // header in every locale. An entry that is not an object, or a member that
-  // is missing or of another type, gives empty cells.
-  static constexpr const char* kKeys[] = {"id", "name", "request_host", "upstream_url"};
-  const std::vector<std::string> headers = {T("Id"), T("Name"), T("Request_host"), T("Upstream_url"),
-                                            T("Created_at")};
-  // The list is read as it arrives, each registration becoming its row at
-  // once, so that the answer is never held whole beside its table.
-  Table table = NewTable(headers);
-  auto add = [&](jsons::Value r) {
-    TableRow row;
-    for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(r, kKeys[i]));
-    row.emplace(headers[4], CreatedAt(r));
-    table.AddRow(std::move(row));
-  };
-  AnswerPieces pieces(**resp);
-  // An answer that is not one JSON object shows no registrations.
-  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "data", [&] { table = NewTable(headers); },
-                         add)) {
-    table = NewTable(headers);
-  }
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  table.Print(ctx.out());
-  return {};
+  // Each registration becomes its row as it arrives; an answer that is not
+  // one JSON object shows none.
+  return PrintStreamedList(ctx, ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access")), "data",
+                           {{T("Id"), TextOf("id")},
+                            {T("Name"), TextOf("name")},
+                            {T("Request_host"), TextOf("request_host")},
+                            {T("Upstream_url"), TextOf("upstream_url")},
+                            {T("Created_at"), [](jsons::Value& r) { return jsons::Value(CreatedAt(r)); }}});
 }
 
 Result profile_show(Context& ctx) {

@@ -1,7 +1,6 @@
 // Sending the handlers' requests.
 #include "commands/service_request.h"
 
-#include "util/ascii.h"
 
 namespace ob {
 
@@ -44,7 +43,5 @@ bool AnswerPieces::Next(std::string& piece) {
   if (pieces_.Error() && !error_) error_ = RequestFailure(*pieces_.Error());
   return false;
 }
-
-jsons::JsonObj ParseAnswer(std::string_view body) { return jsons::NewJsonObj({TrimSpace(body)}); }
 
 }  // namespace ob

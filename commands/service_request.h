@@ -56,8 +56,4 @@ class AnswerPieces {
   std::optional<Failure> error_;
 };
 
-// The answer's body trimmed and read as a JSON object; anything else
-// (empty, not JSON, another kind of value) gives an empty object.
-jsons::JsonObj ParseAnswer(std::string_view body);
-
 }  // namespace ob

@@ -1,20 +1,17 @@
 // The session group (version 3): create, delete, list, show.
 
-#include <iterator>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/confirm.h"
-#include "commands/member_table.h"
 #include "commands/range_flags.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
-#include "util/jsons/stream.h"
-#include "util/table.h"
 
 namespace ob {
 
@@ -29,14 +26,9 @@ Result session_create(Context& ctx) {
   range.Set("start", start);
   range.Set("end", end);
   range.Set("AtAccountLevel", ctx.Bool("at-account-level"));
-  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/sessions", range.Dump()));
-  if (!resp) return std::unexpected(resp.error());
-  AnswerPieces pieces(**resp);
   // The headers of this table stay English in every locale.
-  Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, "Name", "Value");
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  table.Print(ctx.out());
-  return {};
+  return PrintStreamedMembers(ctx, ExpectStatus(SendToService(ctx, "POST", "/v3/sessions", range.Dump())), "Name",
+                              "Value");
 }
 
 Result session_delete(Context& ctx) {
@@ -54,44 +46,22 @@ Result session_delete(Context& ctx) {
 }
 
 Result session_list(Context& ctx) {
-  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/sessions"));
-  if (!resp) return std::unexpected(resp.error());
-
-  // Rows are keyed by the translated headers so every cell stays under its
-  // header in every locale.
-  static constexpr const char* kKeys[] = {"id", "space", "username", "create-time", "access-time"};
-  const std::vector<std::string> headers = {T("Id"), T("Space"), T("Username"), T("Create-time"),
-                                            T("Access-time")};
-  // The list can be long: it is read as it arrives, each record becoming its
-  // row at once, so that neither the whole answer nor all its records are
-  // ever held. An answer cut short is a failure, not a shorter table.
-  Table table = NewTable(headers);
-  AnswerPieces pieces(**resp);
-  auto next = [&](std::string& piece) { return pieces.Next(piece); };
-  auto restart = [&] { table = NewTable(headers); };
-  auto add = [&](jsons::Value record) {
-    TableRow row;
-    for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(record, kKeys[i]));
-    table.AddRow(std::move(row));
-  };
-  // An answer that is not one JSON object shows no sessions.
-  if (!jsons::StreamList(next, "SessionStatus", restart, add)) table = NewTable(headers);
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  table.Print(ctx.out());
-  return {};
+  // The list can be long: each record becomes its row as it arrives. An
+  // answer that is not one JSON object shows no sessions.
+  return PrintStreamedList(ctx, ExpectStatus(SendToService(ctx, "GET", "/v3/sessions")), "SessionStatus",
+                           {{T("Id"), TextOf("id")},
+                            {T("Space"), TextOf("space")},
+                            {T("Username"), TextOf("username")},
+                            {T("Create-time"), TextOf("create-time")},
+                            {T("Access-time"), TextOf("access-time")}});
 }
 
 Result session_show(Context& ctx) {
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(NoSessionId());
-  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/sessions/" + id));
-  if (!resp) return std::unexpected(resp.error());
   // A session can be large: its members are read as they arrive.
-  AnswerPieces pieces(**resp);
-  Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, T("Name"), T("Value"));
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  table.Print(ctx.out());
-  return {};
+  return PrintStreamedMembers(ctx, ExpectStatus(SendToService(ctx, "GET", "/v3/sessions/" + id)), T("Name"),
+                              T("Value"));
 }
 
 }  // namespace

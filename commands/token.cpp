@@ -2,6 +2,7 @@
 // service named by OB_SERVICE_NAME.
 #include <ostream>
 
+#include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/service_request.h"
@@ -43,25 +44,9 @@ Result token_create(Context& ctx) {
 
 Result token_list(Context& ctx) {
   if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader()));
-  if (!resp) return std::unexpected(resp.error());
-  const std::vector<std::string> headers = {T("Id"), T("Value")};
-  Table table = NewTable(headers);
   // A record that is not an object, or lacks a member, shows empty cells.
-  auto add = [&](jsons::Value record) {
-    TableRow row;
-    row.emplace(headers[0], TakeMember(record, "id"));
-    row.emplace(headers[1], TakeMember(record, "value"));
-    table.AddRow(std::move(row));
-  };
-  AnswerPieces pieces(**resp);
-  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, "tokens", [&] { table = NewTable(headers); },
-                         add)) {
-    table = NewTable(headers);
-  }
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  table.Print(ctx.out());
-  return {};
+  return PrintStreamedList(ctx, ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader())), "tokens",
+                           {{T("Id"), MemberOf("id")}, {T("Value"), MemberOf("value")}});
 }
 
 Result token_delete(Context& ctx) {

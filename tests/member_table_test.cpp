@@ -7,12 +7,16 @@
 
 #include "commands/cells.h"
 #include "commands/confirm.h"
-#include "commands/member_table.h"
-#include "commands/service_request.h"
+#include "commands/answer_tables.h"
+#include "tests/member_table_oracle.h"
 #include "util/jsons/jsons.h"
 
 namespace ob {
 namespace {
+
+using oracle::MemberTable;
+using oracle::MemberText;
+using oracle::ParseAnswer;
 
 jsons::Value Parse(const char* text) { return jsons::NewJsonObj({text}); }
 
