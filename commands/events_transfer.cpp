@@ -285,9 +285,8 @@ Result events_stream(Context& ctx) {
   if (!resp) return std::unexpected(RequestFailure(resp.error()));
 
   if ((*resp)->Status() != 200) {
-    ShownBody body = ReadShownBody(**resp);
-    return std::unexpected(Failure{.text = std::string(ReasonPhrase((*resp)->Status())),
-                                   .answer = body.error ? body.error->text : body.text});
+    // Only the reason phrase is shown: the body is left unread.
+    return std::unexpected(Failure{FailureKind::kService, std::string(ReasonPhrase((*resp)->Status()))});
   }
   Result result = StreamBody(ctx, **resp, output, *target, gzip);
   ctx.err() << "\n" << std::flush;

@@ -8,16 +8,18 @@
 
 namespace ob {
 
-Failure TextFailure(std::string text) { return Failure{std::move(text)}; }
+Failure TextFailure(std::string text) { return Failure{FailureKind::kInput, std::move(text)}; }
 
-Failure RequestFailure(const RequestError& error) { return TextFailure(error.text); }
+Failure ReportedFailure() { return Failure{FailureKind::kReported, {}}; }
+
+Failure RequestFailure(const RequestError& error) { return Failure{FailureKind::kRequest, error.text}; }
 
 Failure StatusFailure(long status) {
-  return TextFailure(Fill(T("Failed: %s"), {ReasonPhrase(status)}));
+  return Failure{FailureKind::kService, Fill(T("Failed: %s"), {ReasonPhrase(status)})};
 }
 
 Failure BodyFailure(std::string_view body) {
-  return TextFailure(Fill(T("Failed: %s"), {EscapeServiceText(body)}));
+  return Failure{FailureKind::kService, Fill(T("Failed: %s"), {EscapeServiceText(body)})};
 }
 
 }  // namespace ob

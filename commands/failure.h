@@ -1,5 +1,6 @@
-// The ways a handler fails, as values. The parser alone turns them into
-// output and an exit status (shell/parser.cpp).
+// The ways a command line fails, as values. Handlers and the parser return
+// them; the shell alone turns one into output and an exit status, by its
+// kind (shell/report.h).
 #pragma once
 
 #include <expected>
@@ -10,22 +11,29 @@ namespace ob {
 
 struct RequestError;
 
-// A handler failure. The parser prints `text` (nothing when it is empty)
-// followed by a line break on standard error and ends the process with
-// `exit_status`.
-struct Failure {
-  std::string text;
-  // The service's answer that came with the failure (the stream command's
-  // body); kept with it, never printed.
-  std::string answer;
-  int exit_status = 1;
+enum class FailureKind {
+  // A handler's failures.
+  kInput,     // bad command-line input or environment, an unreadable file, a failed write
+  kRequest,   // a request that could not be made, sent or read
+  kService,   // the service refused: its status or its answer
+  kReported,  // the handler has already printed the reasons
+  // The shell's own.
+  kUsage,    // words or flags the command does not take: the help page follows
+  kNoTopic,  // no command or help topic of that name
+  kHost,     // not logged in or targeted, or the link to the host failed
+};
 
-  const std::string& Text() const { return text; }
+// A failure: its kind and the text shown for it (already translated).
+struct Failure {
+  FailureKind kind = FailureKind::kInput;
+  std::string text;
 };
 
 // A failure shown as `text`, already translated by the caller: bad
 // command-line input or environment, an unreadable file, a failed write.
 Failure TextFailure(std::string text);
+// A failure whose reasons the handler has already printed.
+Failure ReportedFailure();
 // A request that could not be made, sent or read, shown as the request
 // layer's text.
 Failure RequestFailure(const RequestError& error);

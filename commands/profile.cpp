@@ -120,7 +120,7 @@ Result profile_validate(Context& ctx) {
     LineReport report(ctx.err());
     profile::Validate(doc, [&](std::string_view line) { report.Add(line); });
     // Printed already: the failure carries no text of its own.
-    if (report.count() > 0) return std::unexpected(TextFailure(""));
+    if (report.count() > 0) return std::unexpected(ReportedFailure());
   }
 
   ctx.out() << "OK\n";

@@ -10,6 +10,7 @@
 #include "platform/env.h"
 #include "shell/host/host.h"
 #include "shell/login.h"
+#include "shell/report.h"
 #include "util/ascii.h"
 #include "util/standard_output.h"
 #include "util/terminal.h"
@@ -86,10 +87,7 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
     return 0;
   }
   auto session = checkLogin(*conn_);
-  if (!session) {
-    *app.io.out << session.error() << "\n";
-    return 1;
-  }
+  if (!session) return Report(app.io, Failure{FailureKind::kHost, session.error()});
   app.session = std::move(*session);
   app.help_reruns = true;
   return Parse(app, args_);
@@ -98,27 +96,22 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
 namespace {
 
 int RunPlugin(int argc, char** argv) {
+  const Streams io{&std::cout, &std::cerr, &std::cin};
   if (argc < 3) {
-    std::cout << "This is a plugin for the Cloud Foundry command-line interface (cf).\n"
-                 "Install it with: cf install-plugin <path to this file>\n"
-                 "Then run: cf ob help\n";
-    return 1;
+    return Report(io, Failure{FailureKind::kUsage,
+                              "This is a plugin for the Cloud Foundry command-line interface (cf).\n"
+                              "Install it with: cf install-plugin <path to this file>\n"
+                              "Then run: cf ob help\n"});
   }
   (void)MainApp();
   host::Connection conn(argv[1]);
-  if (auto ping = conn.Ping(); !ping) {
-    std::cout << ping.error() << "\n";
-    return 1;
-  }
+  if (auto ping = conn.Ping(); !ping) return Report(io, Failure{FailureKind::kHost, ping.error()});
   WendrelCmd plugin;
   std::string first = argv[2];
   if (first == "SendMetadata") {
     auto accepted = conn.SetPluginMetadata(plugin.GetMetadata());
-    if (!accepted) {
-      std::cout << accepted.error() << "\n";
-      return 1;
-    }
-    return *accepted ? 0 : 1;
+    if (!accepted) return Report(io, Failure{FailureKind::kHost, accepted.error()});
+    return *accepted ? 0 : kFailed;
   }
   // The host's library reads the minimum host version from the metadata on
   // every run; with no minimum set nothing more happens, so the metadata

@@ -1,6 +1,6 @@
 // The command-line parser: finds the command the words name, parses its
-// flags, shows help, and turns a handler's failure into output and an exit
-// status. Nothing here ends the process: Parse returns the exit status.
+// flags, shows help, runs the handler, and reports a failure (shell/report.h).
+// Nothing here ends the process: Parse returns the exit status.
 #pragma once
 
 #include <string>
@@ -22,9 +22,9 @@ struct App {
 };
 
 // Runs the parser on `argv` (program name first). Returns the exit status:
-// 0 for success, help and version; 1 for a usage error (a flag that is
-// unknown, lacks its value or cannot be read); the failure's own status for
-// a failed handler; 3 for an unknown command.
+// 0 for success, help and version; otherwise the status Report gives the
+// failure: 1 for a usage error (a flag that is unknown, lacks its value or
+// cannot be read) and for a failed handler, 3 for an unknown command.
 int Parse(App& app, const std::vector<std::string>& argv);
 
 }  // namespace ob

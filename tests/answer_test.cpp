@@ -59,7 +59,7 @@ TEST(Answer, ReadErrorsAndOversizedAnswersAreFailures) {
     std::string piece;
     while (answer.Next(piece)) {
     }
-    EXPECT_EQ(answer.Error() ? answer.Error()->Text() : "", c.want);
+    EXPECT_EQ(answer.Error() ? answer.Error()->text : "", c.want);
   }
 }
 

@@ -220,9 +220,6 @@ inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<
     run.Args(c.args);
     Result result = run.Run();
     EXPECT_EQ(FailureText(result), c.failure);
-    if (!result) {
-      EXPECT_EQ(result.error().exit_status, 1);
-    }
     EXPECT_EQ(run.out(), c.out);
     if (c.method.empty()) {
       EXPECT_TRUE(service.requests.empty());

@@ -35,7 +35,6 @@ struct Case {
   std::string err;                     // exactly, "@" for the path; "~text": holds text
   std::string failure;
   std::optional<std::string> file;     // the file's content after the run
-  std::string answer = "";             // the failure's kept answer
   std::vector<std::string> args = {"s-1"};
   bool gzip = false;
 };
@@ -78,10 +77,6 @@ class TransferHandlerTest : public HandlerTest {
       run.Args(c.args);
       Result result = run.Run();
       EXPECT_EQ(FailureText(result), Subst(c.failure));
-      if (!result) {
-        EXPECT_EQ(result.error().exit_status, 1);
-        EXPECT_EQ(result.error().answer, c.answer);
-      }
       EXPECT_EQ(run.out(), c.out);
       if (c.err.starts_with("~")) {
         EXPECT_NE(run.err().find(Subst(c.err.substr(1))), std::string::npos) << run.err();
@@ -126,7 +121,7 @@ TEST_F(TransferHandlerTest, Stream) {
       {"to standard output", "stream", "-", {}, {Body({"[{\"a\":", "1}]"})}, {{"SESSIONID", "s-1"}},
        "[{\"a\":1}]", "\n", ""},
       {"compressed as sent", "stream", "-", {}, {Body({"\x1f\x8b"})}, {{"Accept-Encoding", "gzip"}, {"SESSIONID", "s-1"}},
-       "\x1f\x8b", "\n", "", {}, "", {"s-1"}, true},
+       "\x1f\x8b", "\n", "", {}, {"s-1"}, true},
       {"to a new file", "stream", "@", {}, {Body({"abc", "def"})}, new_file, "",
        "Start stream process writing to file @\n", "", "abcdef"},
       {"continues a file where it ends", "stream", "@", "abc", {Body({"def"}, {{"Content-Range", "bytes 3-5/6"}})},
@@ -146,13 +141,13 @@ TEST_F(TransferHandlerTest, Stream) {
        "Get " + kUrl + "stream: the service sent more than the 4 bytes it stated; only those were written", "abcd"},
       {"read error", "stream", "-", {}, {Body({"ab"}, {}, "connection reset")}, {{"SESSIONID", "s-1"}}, "ab", "\n",
        "Get " + kUrl + "stream: connection reset"},
-      // The reason alone is shown; the service's answer is kept with it.
+      // The reason alone is shown.
       {"another status", "stream", "-", {}, {Answer("no such session", 404)}, {{"SESSIONID", "s-1"}}, "", "",
-       "Not Found", {}, "no such session"},
+       "Not Found"},
       {"not sent", "stream", "-", {}, {Refused("Get " + kUrl + "stream")}, {{"SESSIONID", "s-1"}}, "", "",
        "Get " + kUrl + "stream: connection refused"},
       {"no output", "stream", "", {}, {}, {}, "", "", "CommandError: You must specify output file."},
-      {"no session", "stream", "-", {}, {}, {}, "", "", "CommandError: You must specify session ID.", {}, "", {}},
+      {"no session", "stream", "-", {}, {}, {}, "", "", "CommandError: You must specify session ID.", {}, {}},
   });
 }
 
@@ -224,7 +219,7 @@ TEST_F(TransferHandlerTest, Download) {
        {FakeAnswer{.send_error = RequestError{RequestError::Kind::kBadAddress, "parse /v3: missing protocol scheme"}}},
        to_stdout, "", "", "parse /v3: missing protocol scheme"},
       {"no output", "download", "", {}, {}, {}, "", "", "CommandError: You must specify output file."},
-      {"no session", "download", "-", {}, {}, {}, "", "", "CommandError: You must specify session ID.", {}, "", {}},
+      {"no session", "download", "-", {}, {}, {}, "", "", "CommandError: You must specify session ID.", {}, {}},
   });
 }
 

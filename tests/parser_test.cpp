@@ -15,8 +15,8 @@ Result Record(Context& ctx) {
   g_last = ctx;
   return {};
 }
-Result Fail(Context&) { return std::unexpected(Failure{.text = "first", .answer = "second"}); }
-Result FailSilently(Context&) { return std::unexpected(TextFailure("")); }
+Result Fail(Context&) { return std::unexpected(Failure{FailureKind::kService, "first"}); }
+Result FailSilently(Context&) { return std::unexpected(ReportedFailure()); }
 
 struct Fixture {
   std::ostringstream out, err;
