@@ -15,7 +15,7 @@
 namespace ob::profile {
 
 // The records say what a profile holds, by type: the document is read by
-// their shape (profile_fields.h lists their keys) rather than copied into
+// their shape (fields.h lists their keys) rather than copied into
 // them.
 
 // A list that may be absent: an absent or null list is nullopt, a list written

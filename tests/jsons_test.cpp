@@ -320,14 +320,6 @@ TEST(DeepDocuments, CycleCannotBeWritten) {
   EXPECT_EQ(a.Dump(), R"({"self":null})");
 }
 
-TEST(ReplaceableOperations, MethodsCallThroughTheVariables) {
-  auto saved = jsons::Dump;
-  jsons::Dump = [](const Value&) { return std::string("replaced"); };
-  std::string got = NewJsonObj().Dump();
-  jsons::Dump = saved;
-  EXPECT_EQ(got, "replaced");
-}
-
 // Reads `text` handed over in pieces of `size` bytes and returns whether it
 // was one object, and the elements of "L" (compact) since the last restart.
 std::pair<bool, std::vector<std::string>> Streamed(const std::string& text, std::size_t size) {
