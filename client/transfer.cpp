@@ -35,6 +35,15 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// The next item of a comma-separated list (a header's values, NO_PROXY),
+// trimmed as a header value; `rest` moves past it and its comma.
+std::string_view NextListItem(std::string_view& rest) {
+  const size_t comma = rest.find(',');
+  const std::string_view item = Trim(rest.substr(0, comma));
+  rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+  return item;
+}
+
 const char* NonEmptyEnv(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0' ? value : nullptr;
@@ -59,11 +68,8 @@ bool ProxyInUse(std::string_view url) {
   } else {
     host = host.substr(0, host.find(':'));
   }
-  std::string_view list = no_proxy;
-  while (!list.empty()) {
-    const size_t comma = list.find(',');
-    std::string_view entry = Trim(list.substr(0, comma));
-    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  for (std::string_view list = no_proxy; !list.empty();) {
+    std::string_view entry = NextListItem(list);
     if (entry == "*") return false;
     if (entry.starts_with('.')) entry.remove_prefix(1);
     if (entry.empty() || entry.size() > host.size()) continue;
@@ -311,9 +317,7 @@ std::expected<void, std::string> Transfer::CheckHeaders() {
   // would reach the caller still coded.
   for (const std::string& value : HeaderValues("Transfer-Encoding")) {
     for (std::string_view rest = value; !rest.empty();) {
-      const size_t comma = rest.find(',');
-      const std::string_view coding = Trim(rest.substr(0, comma));
-      rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+      const std::string_view coding = NextListItem(rest);
       if (!coding.empty() && !EqualFold(coding, "chunked")) {
         return std::unexpected("unsupported transfer coding \"" + std::string(coding) + "\"");
       }
