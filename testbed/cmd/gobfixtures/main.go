@@ -57,8 +57,8 @@ func answers() []answer {
 	}
 }
 
-// The metadata call as the host's plugin library makes it: every field the
-// plugin sends set, and a usage option, which the plugin never sends.
+// The metadata call as a plugin written in Go sends it: the fields this
+// plugin sets, and a usage option, which this plugin never sends.
 var metadataCall = host.PluginMetadata{
 	Name:    "Corvane-Orbalog",
 	Version: host.VersionType{Major: 3, Minor: 1, Build: 0},
