@@ -1,6 +1,7 @@
 #include "shell/help.h"
 
 #include "shell/flags.h"
+#include "util/ascii.h"
 
 namespace ob {
 
@@ -144,17 +145,26 @@ void AppendCommandList(std::string& page, const std::vector<Command>& commands) 
 void AppendFlagList(std::string& page, const std::vector<Flag>& flags) {
   for (const Flag& f : flags) page += "   " + FlagText(f) + "\n";
 }
-}  // namespace
 
-std::string AppHelpPage(const AppInfo& app, const std::vector<Command>& commands) {
-  std::string page = "NAME:\n   " + app.name + " - " + app.usage + "\n\nUSAGE:\n   " + app.name +
-                     " [global options] command [command options] [arguments...]\n   \nVERSION:\n   " +
+// The application page below its "USAGE:" heading. Its columns line up on
+// their own: the NAME section above has no cells.
+std::string AppPageFromUsage(const AppInfo& app, const std::vector<Command>& commands) {
+  std::string page = "   " + app.name + " [global options] command [command options] [arguments...]\n   \nVERSION:\n   " +
                      app.version + "\n   \nCOMMANDS:\n";
   AppendCommandList(page, commands);
   page += "\nGLOBAL OPTIONS:\n";
   AppendFlagList(page, {HelpFlag(), VersionFlag()});
   page += "   \n";
   return AlignColumns(page);
+}
+}  // namespace
+
+std::string AppHelpPage(const AppInfo& app, const std::vector<Command>& commands) {
+  return "NAME:\n   " + app.name + " - " + app.usage + "\n\nUSAGE:\n" + AppPageFromUsage(app, commands);
+}
+
+std::string AppUsageText(const AppInfo& app, const std::vector<Command>& commands) {
+  return std::string(TrimSpace(AppPageFromUsage(app, commands)));
 }
 
 std::string GroupHelpPage(std::string_view help_name, const Command& group) {

@@ -30,6 +30,9 @@ const Flag& VersionFlag();
 Command HelpCommand();
 
 std::string AppHelpPage(const AppInfo& app, const std::vector<Command>& commands);
+// The application page from its usage line on, without the surrounding
+// blank space: the usage text of the metadata sent to the host.
+std::string AppUsageText(const AppInfo& app, const std::vector<Command>& commands);
 std::string GroupHelpPage(std::string_view help_name, const Command& group);
 // `flags` are the flags to list (the command's own, plus the help flag when
 // the page is asked for).

@@ -53,16 +53,11 @@ App& MainApp() {
 }
 
 std::string Usage() {
-  App& app = MainApp();
-  std::ostringstream buffer;
-  Streams saved = app.io;
-  app.io.out = &buffer;
-  (void)Parse(app, {"ob", "--help"});
-  app.io = saved;
-  std::string text = buffer.str();
-  std::size_t at = text.rfind("USAGE:");
-  text = at == std::string::npos ? std::string() : text.substr(std::min(text.size(), at + 7));
-  return std::string(TrimSpace(text));
+  const App& app = MainApp();
+  // The page lists the parser's help command too.
+  std::vector<Command> commands = app.commands;
+  commands.push_back(HelpCommand());
+  return AppUsageText(app.info, commands);
 }
 
 host::PluginMetadata WendrelCmd::GetMetadata() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "shell/host/gob_wire.h"
-#include "tests/host_fixtures.h"
+#include "tests/gob_fixtures.h"
 
 namespace ob::gob {
 namespace {
@@ -115,7 +115,7 @@ TEST(GobEncoder, MatchesTheDocumentedExample) {
 // Go defines the outer type before the inner ones, skips zero fields and
 // uses its own type ids; the decoder must follow all of that.
 TEST(GobDecoder, ReadsGoAnswers) {
-  auto org = DecodeAll(fixtures::Bytes(fixtures::kGetCurrentOrgAnswer));
+  auto org = DecodeAll(fixtures::Gob("get_current_org_answer"));
   ASSERT_TRUE(org) << org.error();
   ASSERT_EQ(org->size(), 2u);
   const Value& header = (*org)[0];
@@ -133,20 +133,20 @@ TEST(GobDecoder, ReadsGoAnswers) {
   EXPECT_EQ(quota->Member("RoutesLimit")->i, 1000);
   EXPECT_TRUE(quota->Member("NonBasicServicesAllowed")->flag);
 
-  auto error = DecodeAll(fixtures::Bytes(fixtures::kAccessTokenErrorAnswer));
+  auto error = DecodeAll(fixtures::Gob("access_token_error_answer"));
   ASSERT_TRUE(error) << error.error();
   ASSERT_EQ(error->size(), 2u);
   EXPECT_EQ(Str((*error)[0].Member("Error")), "token expired");
   EXPECT_EQ((*error)[1].kind, Kind::Struct);
   EXPECT_TRUE((*error)[1].items.empty());
 
-  auto seq = DecodeAll(fixtures::Bytes(fixtures::kGetCurrentSpaceSeq7Answer));
+  auto seq = DecodeAll(fixtures::Gob("get_current_space_seq7_answer"));
   ASSERT_TRUE(seq) << seq.error();
   EXPECT_EQ((*seq)[0].Member("Seq")->u, 7u);
 }
 
 TEST(GobDecoder, ReadsGoCallWithSliceAndMap) {
-  auto call = DecodeAll(fixtures::Bytes(fixtures::kSetPluginMetadataCall));
+  auto call = DecodeAll(fixtures::Gob("set_plugin_metadata_call"));
   ASSERT_TRUE(call) << call.error();
   ASSERT_EQ(call->size(), 2u);
   const Value& md = (*call)[1];
@@ -339,7 +339,7 @@ TEST(GobDecoder, RejectsMalformedInput) {
 // Whatever the damage, decoding ends with a value or an error (the sanitizer
 // build turns an overrun into a failure).
 TEST(GobDecoder, SurvivesTruncationAndCorruption) {
-  const std::string whole = fixtures::Bytes(fixtures::kGetCurrentOrgAnswer);
+  const std::string whole = fixtures::Gob("get_current_org_answer");
   for (std::size_t n = 0; n < whole.size(); ++n) {
     SCOPED_TRACE(n);
     auto got = DecodeAll(whole.substr(0, n));

@@ -1,5 +1,5 @@
 // The host link against a loopback server that reads each call and answers
-// with bytes captured from Go's net/rpc, cut short, garbled or withheld.
+// with the bytes Go's net/rpc writes (tests/gob_fixtures.h), cut short, garbled or withheld.
 #include "shell/host/host.h"
 
 #include <arpa/inet.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "shell/host/gob.h"
-#include "tests/host_fixtures.h"
+#include "tests/gob_fixtures.h"
 
 namespace ob::host {
 namespace {
@@ -160,7 +160,7 @@ std::string Perform(Connection& c, Op op) {
 }
 
 TEST(HostConnection, Operations) {
-  const std::string org = fx::Bytes(fx::kGetCurrentOrgAnswer);
+  const std::string org = fx::Gob("get_current_org_answer");
   struct Case {
     const char* name;
     Op op;
@@ -171,21 +171,21 @@ TEST(HostConnection, Operations) {
   };
   const Case cases[] = {
       {"api endpoint", Op::ApiEndpoint, "CliRpcCmd.ApiEndpoint",
-       Answer(fx::Bytes(fx::kApiEndpointAnswer)), "https://api.eu-de.corvane.example"},
+       Answer(fx::Gob("api_endpoint_answer")), "https://api.eu-de.corvane.example"},
       {"logged in", Op::IsLoggedIn, "CliRpcCmd.IsLoggedIn",
-       Answer(fx::Bytes(fx::kIsLoggedInAnswer)), "true"},
+       Answer(fx::Gob("is_logged_in_answer")), "true"},
       {"org with quota", Op::GetCurrentOrg, "CliRpcCmd.GetCurrentOrg", Answer(org), "org-guid-1"},
       {"space", Op::GetCurrentSpace, "CliRpcCmd.GetCurrentSpace",
-       Answer(fx::Bytes(fx::kGetCurrentSpaceAnswer)), "space-guid-1"},
+       Answer(fx::Gob("get_current_space_answer")), "space-guid-1"},
       {"no space targeted", Op::GetCurrentSpace, "CliRpcCmd.GetCurrentSpace",
-       Answer(fx::Bytes(fx::kNoSpaceAnswer)), ""},
+       Answer(fx::Gob("no_space_answer")), ""},
       {"error answered by the host", Op::AccessToken, "CliRpcCmd.AccessToken",
-       Answer(fx::Bytes(fx::kAccessTokenErrorAnswer)), "error: token expired"},
+       Answer(fx::Gob("access_token_error_answer")), "error: token expired"},
       {"reply of another type", Op::AccessToken, "CliRpcCmd.AccessToken",
-       Answer(fx::Bytes(fx::kIsLoggedInAnswer)),
+       Answer(fx::Gob("is_logged_in_answer")),
        "error: CliRpcCmd.AccessToken: the host's answer has an unexpected type"},
       {"answer to another call", Op::GetCurrentSpace, "CliRpcCmd.GetCurrentSpace",
-       Answer(fx::Bytes(fx::kGetCurrentSpaceSeq7Answer)),
+       Answer(fx::Gob("get_current_space_seq7_answer")),
        "error: CliRpcCmd.GetCurrentSpace: the host answered another call"},
       {"answer cut short", Op::GetCurrentOrg, "CliRpcCmd.GetCurrentOrg",
        Answer(org.substr(0, org.size() - 5)),
@@ -219,7 +219,7 @@ TEST(HostConnection, Operations) {
 }
 
 TEST(HostConnection, SendsMetadata) {
-  FakeHost fake(Answer(fx::Bytes(fx::kSetPluginMetadataAnswer)));
+  FakeHost fake(Answer(fx::Gob("set_plugin_metadata_answer")));
   Connection conn(fake.port());
   PluginMetadata md;
   md.Name = "Corvane-Orbalog";

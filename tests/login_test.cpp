@@ -10,7 +10,7 @@
 
 #include "shell/host/host.h"
 #include "shell/login.h"
-#include "tests/host_fixtures.h"
+#include "tests/gob_fixtures.h"
 
 namespace ob {
 namespace {
@@ -49,10 +49,10 @@ host::Connection Scripted(std::deque<std::string> answers) {
 }
 
 TEST(LoginCheck, AnswersBecomeTheSessionOrTheMessage) {
-  const std::string api = fx::Bytes(fx::kApiEndpointAnswer);
-  const std::string yes = fx::Bytes(fx::kIsLoggedInAnswer);
-  const std::string org = fx::Bytes(fx::kGetCurrentOrgAnswer);
-  const std::string space = fx::Bytes(fx::kGetCurrentSpaceAnswer);
+  const std::string api = fx::Gob("api_endpoint_answer");
+  const std::string yes = fx::Gob("is_logged_in_answer");
+  const std::string org = fx::Gob("get_current_org_answer");
+  const std::string space = fx::Gob("get_current_space_answer");
   struct Case {
     const char* name;
     std::deque<std::string> answers;
@@ -64,9 +64,9 @@ TEST(LoginCheck, AnswersBecomeTheSessionOrTheMessage) {
       {"host unreachable", {}, "Cannot continue. Is your API endpoint set?"},
       {"logged-in answer of another type", {api, api}, "Not logged in. Use 'cf login' to log in."},
       {"no org answer", {api, yes}, "No org targeted, use 'cf target -o ORG'"},
-      {"no space targeted", {api, yes, org, fx::Bytes(fx::kNoSpaceAnswer)},
+      {"no space targeted", {api, yes, org, fx::Gob("no_space_answer")},
        "No space targeted, use 'cf target -s SPACE'"},
-      {"token refused", {api, yes, org, space, fx::Bytes(fx::kAccessTokenErrorAnswer)}, "Err: token expired"},
+      {"token refused", {api, yes, org, space, fx::Gob("access_token_error_answer")}, "Err: token expired"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,8 +1,8 @@
-// A TCP connection to the host's loopback port with a deadline on every wait,
-// readable as a gob byte source. Plain sockets (Winsock on Windows): no threads.
+// The host link's TCP connection to the host's loopback port, readable as a
+// gob byte source, with every wait bounded by the call's deadline
+// (platform/socket.h does the waiting).
 #pragma once
 
-#include <chrono>
 #include <expected>
 #include <string>
 #include <string_view>
@@ -31,8 +31,6 @@ class Socket final : public Link {
   static constexpr platform::SocketHandle kClosed = static_cast<platform::SocketHandle>(-1);
 
   Socket(platform::SocketHandle fd, Deadline deadline) : fd_(fd), deadline_(deadline) {}
-  // Waits until the socket is ready for `events` or the deadline passes.
-  [[nodiscard]] std::expected<void, std::string> Wait(short events);
 
   platform::SocketHandle fd_ = kClosed;
   Deadline deadline_;

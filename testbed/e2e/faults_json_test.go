@@ -1,5 +1,8 @@
-// JSON answers cut short: every command that shows an answer fails in the
-// request failure form instead of printing a table from what arrived.
+// JSON answers cut short in each way the transport sees (Content-Length,
+// chunks, TLS close_notify, gzip): the command fails in the request failure
+// form instead of printing a table from what arrived. A list, a long member
+// and a version-2 object stand for every command; the handler tests cut each
+// command's answer.
 package e2e
 
 import (
@@ -13,7 +16,6 @@ import (
 func TestCutJSONAnswersAreFailures(t *testing.T) {
 	sessions := `{"SessionStatus":[` + strings.Repeat(`{"id":"s-1","space":"sp","username":"u","create-time":"c","access-time":"a"},`, 3) +
 		`{"id":"s-4"}]}`
-	days := `{"LogStatus":[` + strings.Repeat(`{"Date":"2024-01-01","Count":3,"Size":100,"Searchable":"yes"},`, 3) + `{"Date":"x"}]}`
 	session := `{"id":"s-1","status":"active","events":1234567,"range":{"start":"x"},"note":"` + strings.Repeat("n", 400) + `"}`
 	commands := []struct {
 		name, method, path, body string
@@ -22,13 +24,6 @@ func TestCutJSONAnswersAreFailures(t *testing.T) {
 	}{
 		{"session list", "GET", "/v3/sessions", sessions, []string{"session", "list"}, nil},
 		{"session show", "GET", "/v3/sessions/s-1", session, []string{"session", "show", "s-1"}, nil},
-		{"status", "GET", "/v3/events", days, []string{"status"}, nil},
-		{"option", "GET", "/v3/events/retention", `{"LogStatus":[{"SpaceId":"sp","retention":30},{"SpaceId":"sq","retention":31}]}`,
-			[]string{"option"}, nil},
-		{"token list", "GET", "/v3/tokens", `{"tokens":[{"id":"t-1","value":"v"},{"id":"t-2","value":"w"}]}`,
-			[]string{"token", "list"}, map[string]string{"OB_ADMIN_TOKEN": harness.AdminToken(), "OB_SERVICE_NAME": "svc"}},
-		{"profile list", "GET", "/v2/access", `{"data":[{"id":"p-1","name":"n","request_host":"h","upstream_url":"u","created_at":1500000000000},{"id":"p-2"}]}`,
-			[]string{"profile", "list"}, map[string]string{"OB_API_VERSION": "v2"}},
 		{"profile show", "GET", "/v2/access/p-1", `{"id":"p-1","name":"n","request_host":"h","upstream_url":"u","created_at":1500000000000}`,
 			[]string{"profile", "show", "p-1"}, map[string]string{"OB_API_VERSION": "v2"}},
 	}

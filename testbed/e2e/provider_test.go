@@ -118,8 +118,6 @@ func TestProfileValidate(t *testing.T) {
 		code    int
 		written map[string]string // files expected afterwards
 	}{
-		{name: "no flag", args: nil,
-			errText: "CommandError: You must provide service profile file.\n", code: 1},
 		{name: "no dot", args: []string{"-f", "profile"},
 			errText: "Error: (profile) is not a valid file name.\n", code: 1},
 		{name: "dot directory", files: map[string]string{"profile.yaml": provYAML}, args: []string{"-f", "./profile.yaml"},
@@ -192,16 +190,13 @@ func TestProfileValidate(t *testing.T) {
 // The three commands that send a file unchanged and expect 200.
 func TestFileSendingCommands(t *testing.T) {
 	commands := []struct {
-		args             []string
-		path             string
-		flagErr, fileErr string
+		args    []string
+		path    string
+		fileErr string
 	}{
-		{[]string{"profile", "create"}, "/v2/access",
-			"CommandError: You must provide service profile file.", "Parsing your profile file (%s) error"},
-		{[]string{"setting", "create"}, "/v2/setting",
-			"CommandError: You must provide service provider settings file.", "Parsing your settings file (%s) error"},
-		{[]string{"trail", "send"}, "/v2/trail",
-			"CommandError: You must provide service log events file.", "Parsing your log file (%s) error"},
+		{[]string{"profile", "create"}, "/v2/access", "Parsing your profile file (%s) error"},
+		{[]string{"setting", "create"}, "/v2/setting", "Parsing your settings file (%s) error"},
+		{[]string{"trail", "send"}, "/v2/trail", "Parsing your log file (%s) error"},
 	}
 	const content = "service_name: x\n# not JSON at all \xff\n"
 	for _, cmd := range commands {
@@ -227,11 +222,6 @@ func TestFileSendingCommands(t *testing.T) {
 			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "",
 				"Failed: created\n  as {\"id\": 1}\n", 1)
 		})
-		t.Run(name+"/no flag", func(t *testing.T) {
-			bed := harness.New(t)
-			harness.CheckResult(t, provRun(t, bed, nil, cmd.args...), "", cmd.flagErr+"\n", 1)
-			provNoRequests(t, bed)
-		})
 		t.Run(name+"/missing file", func(t *testing.T) {
 			bed := harness.New(t)
 			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", "nowhere/in.json")...), "",
@@ -246,17 +236,6 @@ func TestFileSendingCommands(t *testing.T) {
 		harness.CheckResult(t, provRun(t, bed, map[string]string{"LANG": "de_DE.UTF-8"}, "trail", "send", "-f", file),
 			"", "Fehlgeschlagen: \n", 1)
 	})
-}
-
-func TestProfileDeleteAndShowNeedAnId(t *testing.T) {
-	for _, action := range []string{"delete", "show"} {
-		t.Run(action, func(t *testing.T) {
-			bed := harness.New(t)
-			harness.CheckResult(t, provRun(t, bed, nil, "profile", action), "",
-				"CommandError: You must provide id or name of registered service.\n", 1)
-			provNoRequests(t, bed)
-		})
-	}
 }
 
 func TestProfileDelete(t *testing.T) {

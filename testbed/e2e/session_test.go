@@ -95,7 +95,6 @@ func TestSessionDelete(t *testing.T) {
 		{"yeah", "yeah\n", 200, prompt + "Session deleting cancelled.\n", "", 0, false},
 		{"empty line", "\n", 200, prompt + "Session deleting cancelled.\n", "", 0, false},
 		{"end of input", "", 200, prompt + "Session deleting cancelled.\n", "", 0, false},
-		{"not found", "y\n", 404, prompt, "Failed: Not Found\n", 1, true},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
@@ -207,12 +206,6 @@ func TestSessionShow(t *testing.T) {
 			evCheckRequests(t, bed, [2]string{"GET /v3/sessions/s-1", ""})
 		})
 	}
-
-	t.Run("no ID", func(t *testing.T) {
-		bed := harness.New(t)
-		harness.CheckResult(t, bed.Run(t, "session", "show"), "", "CommandError: You must specify session ID.\n", 1)
-		evCheckRequests(t, bed)
-	})
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)

@@ -42,6 +42,25 @@ func DefaultState() State {
 	}
 }
 
+// Org is GetCurrentOrg's answer (when OrgErr is empty).
+func (st State) Org() Organization {
+	org := Organization{OrganizationFields{Guid: st.OrgGUID, Name: st.OrgName}}
+	if st.OrgGUID != "" {
+		// The host fills the quota too; the plugin must skip it.
+		org.QuotaDefinition = QuotaFields{
+			Guid: "quota-guid-1", Name: "default",
+			MemoryLimit: 10240, InstanceMemoryLimit: -1,
+			RoutesLimit: 1000, ServicesLimit: -1, NonBasicServicesAllowed: true,
+		}
+	}
+	return org
+}
+
+// Space is GetCurrentSpace's answer (when SpaceErr is empty).
+func (st State) Space() Space {
+	return Space{SpaceFields{Guid: st.SpaceGUID, Name: st.SpaceName}}
+}
+
 // Server is one running stand-in on 127.0.0.1:Port.
 type Server struct {
 	Port string
@@ -206,16 +225,7 @@ func (c *CliRpcCmd) GetCurrentOrg(_ string, out *Organization) error {
 	if err := fail(st.OrgErr); err != nil {
 		return err
 	}
-	out.Guid = st.OrgGUID
-	out.Name = st.OrgName
-	if st.OrgGUID != "" {
-		// The host fills the quota too; the plugin must skip it.
-		out.QuotaDefinition = QuotaFields{
-			Guid: "quota-guid-1", Name: "default",
-			MemoryLimit: 10240, InstanceMemoryLimit: -1,
-			RoutesLimit: 1000, ServicesLimit: -1, NonBasicServicesAllowed: true,
-		}
-	}
+	*out = st.Org()
 	return nil
 }
 
@@ -224,8 +234,7 @@ func (c *CliRpcCmd) GetCurrentSpace(_ string, out *Space) error {
 	if err := fail(st.SpaceErr); err != nil {
 		return err
 	}
-	out.Guid = st.SpaceGUID
-	out.Name = st.SpaceName
+	*out = st.Space()
 	return nil
 }
 
