@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <iostream>
-#include <sstream>
 
 #include "build_settings.h"
 #include "commands/registry.h"
@@ -11,7 +10,6 @@
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "shell/report.h"
-#include "util/ascii.h"
 #include "util/standard_output.h"
 #include "util/terminal.h"
 
