@@ -26,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     putenv(lang.data());
     chosen = ob::i18n::getSupportedLocale(text);
   }
-  const auto& all = ob::i18n::SUPPORTED_LOCALES;
-  if (std::find(all.begin(), all.end(), chosen) == all.end()) {
+  const auto all = ob::i18n::SupportedLocales();
+  if (std::none_of(all.begin(), all.end(), [&](const auto& row) { return row.name == chosen; })) {
     fprintf(stderr, "property failed: unsupported locale chosen: %s\n", chosen.c_str());
     std::abort();
   }

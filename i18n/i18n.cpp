@@ -27,7 +27,9 @@ Translator& Bound() {
 }
 
 std::string AssetName(std::string_view locale) {
-  if (locale == "ja") return "ja_JP.json";
+  for (const Locale& row : SupportedLocales()) {
+    if (row.name == locale) return std::string(row.catalogue);
+  }
   return std::string(locale) + ".json";
 }
 
@@ -40,12 +42,6 @@ std::string Translate(const Catalogue* catalogue, std::string_view id) {
   return std::string(id);
 }
 
-// Locale names that do not reach a supported locale by prefix, compared whole.
-constexpr std::pair<std::string_view, std::string_view> kSpecialLocales[] = {
-    {"zh_CN", "zh_Hans"}, {"zh_cn", "zh_Hans"}, {"zh_SG", "zh_Hans"}, {"zh_sg", "zh_Hans"},
-    {"zh_TW", "zh_Hant"}, {"zh_tw", "zh_Hant"}, {"zh_HK", "zh_Hant"}, {"zh_hk", "zh_Hant"},
-};
-
 bool Matches(std::string_view name, std::string_view locale) {
   if (name == locale) return true;
   if (locale.size() == 2 && name.size() >= 2) return name.substr(0, 2) == locale;
@@ -53,13 +49,16 @@ bool Matches(std::string_view name, std::string_view locale) {
   return false;
 }
 
-// The supported locale `name` selects by prefix or as a special name.
+// The supported locale `name` selects by prefix or, failing every prefix, as
+// an alias (names such as "zh_TW" that reach no locale by prefix).
 std::optional<std::string_view> Choose(std::string_view name) {
-  for (std::string_view locale : SUPPORTED_LOCALES) {
-    if (Matches(name, locale)) return locale;
+  for (const Locale& row : SupportedLocales()) {
+    if (Matches(name, row.name)) return row.name;
   }
-  for (const auto& [special, locale] : kSpecialLocales) {
-    if (name == special) return locale;
+  for (const Locale& row : SupportedLocales()) {
+    for (std::string_view alias : row.aliases) {
+      if (name == alias) return row.name;
+    }
   }
   return std::nullopt;
 }

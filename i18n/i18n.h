@@ -1,9 +1,9 @@
 // Locale selection and the translation function T.
 #pragma once
 
-#include <array>
 #include <expected>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,9 +16,16 @@ std::string T(std::string_view id);
 
 namespace i18n {
 
-// In the order in which getSupportedLocale tries them.
-inline constexpr std::array<std::string_view, 10> SUPPORTED_LOCALES = {
-    "en_US", "de", "es", "fr", "it", "ja", "ko", "pt_BR", "zh_Hans", "zh_Hant"};
+// One row of the table of locales, i18n/locales.txt.
+struct Locale {
+  std::string_view name;                      // e.g. "ja": what getSupportedLocale returns
+  std::string_view catalogue;                 // e.g. "ja_JP.json": its entry in the embedded store
+  std::span<const std::string_view> aliases;  // e.g. "zh_TW": other LANG values, compared whole
+};
+
+// The rows of i18n/locales.txt, in the order in which getSupportedLocale
+// tries them (compiled in when the project is configured).
+std::span<const Locale> SupportedLocales();
 
 inline constexpr std::string_view DEFAULT_LOCALE = "en_US";
 
@@ -34,8 +41,9 @@ void Bind(std::string_view locale);
 // empty; "en_US" when nothing matches. Never fails.
 std::string getSupportedLocale(std::string_view configured = "");
 
-// Loads the locale's catalogue ("ja" reads "ja_JP.json") into the translation
-// store, once per locale. Error: the store's or the parser's error text.
+// Loads the locale's catalogue (its row's: "ja" reads "ja_JP.json"; a name
+// that is no row reads "<name>.json") into the translation store, once per
+// locale. Error: the store's or the parser's error text.
 [[nodiscard]] std::expected<void, std::string> loadFromAsset(std::string_view locale);
 
 // Loads the locale's catalogue and returns the translation bound to it. A

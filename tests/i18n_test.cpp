@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -86,6 +88,29 @@ TEST(GetSupportedLocale, ChoosesFromLang) {
     LangGuard::Set(c.lang);
     EXPECT_EQ(ob::i18n::getSupportedLocale(), c.want);
   }
+}
+
+// Each row of i18n/locales.txt is reached by its own name and aliases, with
+// and without a codeset, and its catalogue loads: a row that an earlier one
+// takes by prefix, or an alias that a prefix takes first, shows here.
+TEST(GetSupportedLocale, ReachesEveryRowOfTheTable) {
+  LangGuard guard;
+  for (const auto& locale : ob::i18n::SupportedLocales()) {
+    SCOPED_TRACE(std::string(locale.name));
+    std::vector<std::string> names = {std::string(locale.name)};
+    names.insert(names.end(), locale.aliases.begin(), locale.aliases.end());
+    for (const std::string& name : names) {
+      for (const std::string& lang : {name, name + ".UTF-8"}) {
+        LangGuard::Set(lang.c_str());
+        EXPECT_EQ(ob::i18n::getSupportedLocale(), locale.name) << "LANG=" << lang;
+      }
+    }
+    auto loaded = ob::i18n::loadFromAsset(locale.name);
+    EXPECT_TRUE(loaded) << loaded.error();
+  }
+  const auto all = ob::i18n::SupportedLocales();
+  EXPECT_TRUE(std::any_of(all.begin(), all.end(),
+                          [](const auto& locale) { return locale.name == ob::i18n::DEFAULT_LOCALE; }));
 }
 
 TEST(GetSupportedLocale, ConfiguredNameOnlyWhenLangIsEmpty) {

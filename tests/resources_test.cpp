@@ -6,10 +6,13 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
+
+#include "i18n/i18n.h"
 
 namespace {
 
@@ -138,15 +141,29 @@ const char* const kKeptLiterals[] = {
     "SSL_CERT_DIR",
 };
 
-TEST(EmbeddedStore, HoldsTheTenCatalogues) {
-  std::vector<std::string> names;
+// The folder i18n/catalogues, the table of locales and the store hold the
+// same files: a catalogue added without its row in i18n/locales.txt shows
+// here (a row without its file already stops the configuring).
+TEST(EmbeddedStore, HoldsTheCatalogueOfEveryLocaleAndNoOther) {
+  std::vector<std::string> folder;
+  for (const auto& file : std::filesystem::directory_iterator(OB_CATALOGUE_DIR)) {
+    folder.push_back(file.path().filename().string());
+  }
+  std::sort(folder.begin(), folder.end());
+  ASSERT_FALSE(folder.empty());
+
+  std::vector<std::string> table;
+  for (const auto& locale : ob::i18n::SupportedLocales()) table.emplace_back(locale.catalogue);
+  std::sort(table.begin(), table.end());
+  table.erase(std::unique(table.begin(), table.end()), table.end());
+  EXPECT_EQ(table, folder);
+
+  std::vector<std::string> embedded;
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
-    names.emplace_back(entry.name);
+    embedded.emplace_back(entry.name);
     EXPECT_EQ(entry.info.mode, 0644u) << entry.name;
   }
-  EXPECT_EQ(names, (std::vector<std::string>{"de.json", "en_US.json", "es.json", "fr.json",
-                                             "it.json", "ja_JP.json", "ko.json", "pt_BR.json",
-                                             "zh_Hans.json", "zh_Hant.json"}));
+  EXPECT_EQ(embedded, folder);  // and in the order of their names
 }
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
