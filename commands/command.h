@@ -14,6 +14,7 @@
 
 #include "client/request.h"
 #include "commands/failure.h"
+#include "platform/files.h"
 
 namespace ob {
 
@@ -71,13 +72,15 @@ struct FlagValue {
 };
 
 // What the parser hands a handler: flag values by long name (defaults filled
-// in), the positional arguments, the session and the way to send requests.
+// in), the positional arguments, the session, the way to send requests and
+// the files it reads and writes.
 struct Context {
   std::map<std::string, FlagValue, std::less<>> flags;
   std::vector<std::string> args;
   Streams io;
   Session session;
   SendFunction send = DoRequest;
+  platform::Files* files = &platform::SystemFiles();
 
   std::string String(std::string_view name) const;
   bool Bool(std::string_view name) const;
@@ -97,7 +100,7 @@ std::vector<std::string> FlagNames(std::string_view name_list);
 void FillDefaults(const std::vector<Flag>& flags, Context& ctx);
 
 // Builds a context for `cmd` holding its flag defaults (no session, requests
-// sent by DoRequest); the parser then overwrites what the user typed and
+// sent by DoRequest, the system's files); the parser then overwrites what the user typed and
 // adds the session. Tests use it to call handlers directly.
 Context DefaultContext(const Command& cmd, Streams io);
 

@@ -1,14 +1,8 @@
 // The profile group (version 2): validate checks a profile file locally and
 // writes the JSON form of a YAML profile beside it; create, delete, list and
 // show manage the registrations of upstream services on the service.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <ostream>
 #include <string>
@@ -17,7 +11,6 @@
 #include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/file_upload.h"
-#include "platform/files.h"
 #include "profile/doc.h"
 #include "profile/tree.h"
 #include "commands/service_request.h"
@@ -51,16 +44,13 @@ std::string CreatedAt(const jsons::Value& registration) {
 // Created with rw-r--r-- (less what the umask takes away), or emptied and
 // overwritten; an existing file keeps its permissions. The JSON form is
 // written in pieces as it is made.
-[[nodiscard]] std::expected<void, std::string> WriteJsonFile(const std::string& path, const profile::Document& doc) {
-  int fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
-  auto written = profile::WriteJson(doc, [&](std::string_view piece) { return WriteAll(fd, piece, path); });
-  if (!written) {
-    ::close(fd);
-    return written;
-  }
-  if (::close(fd) != 0) return std::unexpected("close " + path + ": " + std::strerror(errno));
-  return {};
+[[nodiscard]] std::expected<void, std::string> WriteJsonFile(platform::Files& files, const std::string& path,
+                                                             const profile::Document& doc) {
+  auto file = files.OpenOutput(path, platform::OutputMode::kReplace);
+  if (!file) return std::unexpected(std::move(file.error().text));
+  auto written = profile::WriteJson(doc, [&](std::string_view piece) { return (*file)->Write(piece); });
+  if (!written) return written;
+  return (*file)->Close();
 }
 
 // The validation message goes straight to standard error, one line for each
@@ -103,7 +93,7 @@ Result profile_validate(Context& ctx) {
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
-  auto text = ReadWholeFile(path);
+  auto text = ReadWholeFile(*ctx.files, path);
   if (!text) return std::unexpected(TextFailure(text.error()));
 
   // A file of any other kind (".yml" included) is not read: the profile
@@ -125,7 +115,7 @@ Result profile_validate(Context& ctx) {
 
   ctx.out() << "OK\n";
   if (ext == "yaml") {
-    if (auto written = WriteJsonFile(base + ".json", doc); !written)
+    if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written)
       return std::unexpected(TextFailure(written.error()));
     ctx.out() << Fill(T("Validation passed to: %s.json\n"), {base});
     return {};

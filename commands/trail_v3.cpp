@@ -26,7 +26,7 @@ Result trail_v3_send(Context& ctx) {
         TextFailure(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
   std::string path = ctx.String("file");
   if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service events file.")));
-  auto body = ReadWholeFile(path);
+  auto body = ReadWholeFile(*ctx.files, path);
   if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})));
 
   // Both resources answer 201 when the events were taken.
