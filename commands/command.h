@@ -58,6 +58,9 @@ struct Session {
   std::string org;       // the targeted org's GUID
   std::string space;     // the targeted space's GUID
   std::string token;     // the host's access token, sent as "X-Auth-Token"
+  // The upstream service the administrator commands work on (OB_SERVICE_NAME
+  // at start-up); empty when none was named.
+  std::string service_name;
 };
 
 // How a handler's requests are sent: DoRequest in the plugin, a fake in tests.

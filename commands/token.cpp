@@ -16,9 +16,9 @@ namespace ob {
 namespace {
 
 Result token_create(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   // Only 201 means the token was created.
-  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
+  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader(ctx)), 201);
   if (!resp) return std::unexpected(resp.error());
   // Read as it arrives, so that the answer's text is not held beside its
   // document; an answer that is not one JSON object shows no members.
@@ -42,8 +42,8 @@ Result token_create(Context& ctx) {
 }
 
 Result token_list(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
-  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader()));
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
+  auto resp = ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader(ctx)));
   if (!resp) return std::unexpected(resp.error());
   const std::vector<std::string> headers = {T("Id"), T("Value")};
   Table table = NewTable(headers);
@@ -65,10 +65,10 @@ Result token_list(Context& ctx) {
 }
 
 Result token_delete(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
-  auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader()));
+  auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader(ctx)));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Deleted successfully") << "\n";
   return {};

@@ -17,7 +17,7 @@ namespace ob {
 namespace {
 
 Result trail_v3_send(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string type = ctx.String("type");
   if (type.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide events format.")));
   type = Lower(type);
@@ -31,7 +31,7 @@ Result trail_v3_send(Context& ctx) {
 
   // Both resources answer 201 when the events were taken.
   auto resp = ExpectStatus(
-      SendToService(ctx, "POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader()), 201);
+      SendToService(ctx, "POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader(ctx)), 201);
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Success") << "\n";
   return {};

@@ -11,6 +11,7 @@
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "util/ascii.h"
+#include "util/env.h"
 #include "util/standard_output.h"
 #include "util/terminal.h"
 
@@ -91,6 +92,8 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
     return 1;
   }
   app.session = std::move(*session);
+  // Read once here: the handlers take it from their session.
+  app.session.service_name = Env("OB_SERVICE_NAME");
   app.help_reruns = true;
   return Parse(app, args_);
 }
