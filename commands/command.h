@@ -15,6 +15,7 @@
 #include "client/request.h"
 #include "commands/failure.h"
 #include "platform/files.h"
+#include "util/timefmt.h"
 
 namespace ob {
 
@@ -74,9 +75,13 @@ struct FlagValue {
   bool typed = false;  // given on the command line (long or short form)
 };
 
+// The text of a time (seconds since 1970) in the local zone: FormatLocalTime,
+// which follows TZ, in the plugin.
+using LocalTimeText = std::string (*)(std::int64_t seconds);
+
 // What the parser hands a handler: flag values by long name (defaults filled
-// in), the positional arguments, the session, the way to send requests and
-// the files it reads and writes.
+// in), the positional arguments, the session, the way to send requests, the
+// files it reads and writes and the local zone's time texts.
 struct Context {
   std::map<std::string, FlagValue, std::less<>> flags;
   std::vector<std::string> args;
@@ -84,6 +89,7 @@ struct Context {
   Session session;
   SendFunction send = DoRequest;
   platform::Files* files = &platform::SystemFiles();
+  LocalTimeText local_time = FormatLocalTime;
 
   std::string String(std::string_view name) const;
   bool Bool(std::string_view name) const;

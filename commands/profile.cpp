@@ -20,7 +20,6 @@
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/table.h"
-#include "util/timefmt.h"
 
 namespace ob {
 
@@ -30,15 +29,15 @@ Failure NoRegistration() { return TextFailure(T("CommandError: You must provide 
 
 // "created_at" holds milliseconds since 1970; the fraction and then the
 // milliseconds are dropped toward zero and the second is shown in the local
-// zone. A registration without a number there, or with one beyond what a
-// time can hold, shows an empty cell.
-std::string CreatedAt(const jsons::Value& registration) {
+// zone, as the context writes it. A registration without a number there, or
+// with one beyond what a time can hold, shows an empty cell.
+std::string CreatedAt(const Context& ctx, const jsons::Value& registration) {
   auto [ms, found] = jsons::GetNumber(registration, "created_at");
   if (!found || !std::isfinite(ms)) return {};
   double whole = std::trunc(ms);
   constexpr double kTwo63 = 9223372036854775808.0;
   if (whole >= kTwo63 || whole < -kTwo63) return {};
-  return FormatLocalTime(static_cast<std::int64_t>(whole) / 1000);
+  return ctx.local_time(static_cast<std::int64_t>(whole) / 1000);
 }
 
 // Created with rw-r--r-- (less what the umask takes away), or emptied and
@@ -157,7 +156,7 @@ Result profile_list(Context& ctx) {
   auto add = [&](jsons::Value r) {
     TableRow row;
     for (std::size_t i = 0; i < std::size(kKeys); ++i) row.emplace(headers[i], TextCell(r, kKeys[i]));
-    row.emplace(headers[4], CreatedAt(r));
+    row.emplace(headers[4], CreatedAt(ctx, r));
     table.AddRow(std::move(row));
   };
   AnswerPieces pieces(**resp);
@@ -183,7 +182,7 @@ Result profile_show(Context& ctx) {
       jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
   if (pieces.Error()) return std::unexpected(*pieces.Error());
 
-  std::string created = CreatedAt(registration);
+  std::string created = CreatedAt(ctx, registration);
   // "property" and "value" have no catalogue entry: they read the same in
   // every locale, while the property names are translated.
   const std::string property = T("property"), value = T("value");

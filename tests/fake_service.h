@@ -143,9 +143,13 @@ inline const Command* FindCommand(const std::vector<Command>& tree, std::string_
   return found;
 }
 
+// A local time as handler tests see it: the seconds the handler hands over,
+// whatever zone the machine is in (util/timefmt is tried in timefmt_test).
+inline std::string TestLocalTime(std::int64_t seconds) { return "at " + std::to_string(seconds); }
+
 // One run of a handler: its context as the parser would build it, what it
 // wrote and what it returned. Its files are in memory, empty unless the test
-// gives its own.
+// gives its own; its times read as TestLocalTime writes them.
 class HandlerRun {
  public:
   HandlerRun(const Command& cmd, FakeService& service, std::string input = {})
@@ -153,6 +157,7 @@ class HandlerRun {
     ctx_.session = kSession;
     ctx_.send = service.Send();
     ctx_.files = &no_files_;
+    ctx_.local_time = TestLocalTime;
   }
 
   HandlerRun& Files(platform::Files& files) {
