@@ -14,6 +14,8 @@
 
 #include "client/request.h"
 #include "commands/failure.h"
+#include "platform/files.h"
+#include "util/timefmt.h"
 
 namespace ob {
 
@@ -57,6 +59,9 @@ struct Session {
   std::string org;       // the targeted org's GUID
   std::string space;     // the targeted space's GUID
   std::string token;     // the host's access token, sent as "X-Auth-Token"
+  // The upstream service the administrator commands work on (OB_SERVICE_NAME
+  // at start-up); empty when none was named.
+  std::string service_name;
 };
 
 // How a handler's requests are sent: DoRequest in the plugin, a fake in tests.
@@ -70,14 +75,21 @@ struct FlagValue {
   bool typed = false;  // given on the command line (long or short form)
 };
 
+// The text of a time (seconds since 1970) in the local zone: FormatLocalTime,
+// which follows TZ, in the plugin.
+using LocalTimeText = std::string (*)(std::int64_t seconds);
+
 // What the parser hands a handler: flag values by long name (defaults filled
-// in), the positional arguments, the session and the way to send requests.
+// in), the positional arguments, the session, the way to send requests, the
+// files it reads and writes and the local zone's time texts.
 struct Context {
   std::map<std::string, FlagValue, std::less<>> flags;
   std::vector<std::string> args;
   Streams io;
   Session session;
   SendFunction send = DoRequest;
+  platform::Files* files = &platform::SystemFiles();
+  LocalTimeText local_time = FormatLocalTime;
 
   std::string String(std::string_view name) const;
   bool Bool(std::string_view name) const;
@@ -97,7 +109,7 @@ std::vector<std::string> FlagNames(std::string_view name_list);
 void FillDefaults(const std::vector<Flag>& flags, Context& ctx);
 
 // Builds a context for `cmd` holding its flag defaults (no session, requests
-// sent by DoRequest); the parser then overwrites what the user typed and
+// sent by DoRequest, the system's files); the parser then overwrites what the user typed and
 // adds the session. Tests use it to call handlers directly.
 Context DefaultContext(const Command& cmd, Streams io);
 

@@ -58,7 +58,7 @@ std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, 
                                                                    OutputTarget& target) {
   if (target.to_stdout) return StreamSink(ctx.out());
   if (target.file) return std::move(target.file);
-  auto opened = OpenOutputFile(output, false);
+  auto opened = OpenOutputFile(*ctx.files, output, false);
   if (!opened) return std::unexpected(opened.error());
   return std::move(opened->sink);
 }
@@ -268,7 +268,7 @@ Result events_stream(Context& ctx) {
   // in every locale (download and session show translate the same words).
   if (session.empty()) return std::unexpected(TextFailure("CommandError: You must specify session ID."));
 
-  auto target = LookUpOutput(output);
+  auto target = LookUpOutput(*ctx.files, output);
   if (!target) return std::unexpected(TextFailure(EscapeControls(target.error())));
   // The service would read "SIZE" as a place in the plain data, not in the
   // compressed bytes the file holds.
@@ -299,7 +299,7 @@ Result events_download(Context& ctx) {
   const std::string session = ctx.Arg(0);
   if (session.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify session ID.")));
 
-  auto target = LookUpOutput(output);
+  auto target = LookUpOutput(*ctx.files, output);
   if (!target) return std::unexpected(Reported(ctx, target.error()));
   auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/download", output, *target, session));
   if (!resp) {

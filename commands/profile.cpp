@@ -1,14 +1,8 @@
 // The profile group (version 2): validate checks a profile file locally and
 // writes the JSON form of a YAML profile beside it; create, delete, list and
 // show manage the registrations of upstream services on the service.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -17,7 +11,6 @@
 #include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/file_upload.h"
-#include "platform/files.h"
 #include "profile/doc.h"
 #include "profile/tree.h"
 #include "commands/service_request.h"
@@ -27,7 +20,6 @@
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/table.h"
-#include "util/timefmt.h"
 
 namespace ob {
 
@@ -37,30 +29,27 @@ Failure NoRegistration() { return TextFailure(T("CommandError: You must provide 
 
 // "created_at" holds milliseconds since 1970; the fraction and then the
 // milliseconds are dropped toward zero and the second is shown in the local
-// zone. A registration without a number there, or with one beyond what a
-// time can hold, shows an empty cell.
-std::string CreatedAt(const jsons::Value& registration) {
+// zone, as the context writes it. A registration without a number there, or
+// with one beyond what a time can hold, shows an empty cell.
+std::string CreatedAt(const Context& ctx, const jsons::Value& registration) {
   auto [ms, found] = jsons::GetNumber(registration, "created_at");
   if (!found || !std::isfinite(ms)) return {};
   double whole = std::trunc(ms);
   constexpr double kTwo63 = 9223372036854775808.0;
   if (whole >= kTwo63 || whole < -kTwo63) return {};
-  return FormatLocalTime(static_cast<std::int64_t>(whole) / 1000);
+  return ctx.local_time(static_cast<std::int64_t>(whole) / 1000);
 }
 
 // Created with rw-r--r-- (less what the umask takes away), or emptied and
 // overwritten; an existing file keeps its permissions. The JSON form is
 // written in pieces as it is made.
-[[nodiscard]] std::expected<void, std::string> WriteJsonFile(const std::string& path, const profile::Document& doc) {
-  int fd = platform::OpenFile(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  if (fd < 0) return std::unexpected("open " + path + ": " + std::strerror(errno));
-  auto written = profile::WriteJson(doc, [&](std::string_view piece) { return WriteAll(fd, piece, path); });
-  if (!written) {
-    ::close(fd);
-    return written;
-  }
-  if (::close(fd) != 0) return std::unexpected("close " + path + ": " + std::strerror(errno));
-  return {};
+[[nodiscard]] std::expected<void, std::string> WriteJsonFile(platform::Files& files, const std::string& path,
+                                                             const profile::Document& doc) {
+  auto file = files.OpenOutput(path, platform::OutputMode::kReplace);
+  if (!file) return std::unexpected(std::move(file.error().text));
+  auto written = profile::WriteJson(doc, [&](std::string_view piece) { return (*file)->Write(piece); });
+  if (!written) return written;
+  return (*file)->Close();
 }
 
 // The validation message goes straight to standard error, one line for each
@@ -103,7 +92,7 @@ Result profile_validate(Context& ctx) {
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
-  auto text = ReadWholeFile(path);
+  auto text = ReadWholeFile(*ctx.files, path);
   if (!text) return std::unexpected(TextFailure(text.error()));
 
   // A file of any other kind (".yml" included) is not read: the profile
@@ -125,7 +114,7 @@ Result profile_validate(Context& ctx) {
 
   ctx.out() << "OK\n";
   if (ext == "yaml") {
-    if (auto written = WriteJsonFile(base + ".json", doc); !written)
+    if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written)
       return std::unexpected(TextFailure(written.error()));
     ctx.out() << Fill(T("Validation passed to: %s.json\n"), {base});
     return {};
@@ -159,7 +148,7 @@ Result profile_list(Context& ctx) {
                             {T("Name"), TextOf("name")},
                             {T("Request_host"), TextOf("request_host")},
                             {T("Upstream_url"), TextOf("upstream_url")},
-                            {T("Created_at"), [](jsons::Value& r) { return jsons::Value(CreatedAt(r)); }}});
+                            {T("Created_at"), [&ctx](jsons::Value& r) { return jsons::Value(CreatedAt(ctx, r)); }}});
 }
 
 Result profile_show(Context& ctx) {
@@ -174,7 +163,7 @@ Result profile_show(Context& ctx) {
       jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
   if (pieces.Error()) return std::unexpected(*pieces.Error());
 
-  std::string created = CreatedAt(registration);
+  std::string created = CreatedAt(ctx, registration);
   // "property" and "value" have no catalogue entry: they read the same in
   // every locale, while the property names are translated.
   const std::string property = T("property"), value = T("value");

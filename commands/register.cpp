@@ -17,13 +17,13 @@ namespace ob {
 namespace {
 
 Result service_register(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string path = ctx.String("file");
   if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service registration file.")));
-  auto body = ReadWholeFile(path);
+  auto body = ReadWholeFile(*ctx.files, path);
   if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})));
 
-  auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader()));
+  auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());
   ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
   return {};

@@ -17,9 +17,9 @@ namespace ob {
 namespace {
 
 Result token_create(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   // Only 201 means the token was created.
-  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader()), 201);
+  auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader(ctx)), 201);
   if (!resp) return std::unexpected(resp.error());
   // Read as it arrives, so that the answer's text is not held beside its
   // document; an answer that is not one JSON object shows no members.
@@ -43,17 +43,17 @@ Result token_create(Context& ctx) {
 }
 
 Result token_list(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   // A record that is not an object, or lacks a member, shows empty cells.
-  return PrintStreamedList(ctx, ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader())), "tokens",
-                           {{T("Id"), MemberOf("id")}, {T("Value"), MemberOf("value")}});
+  Sent sent = ExpectStatus(SendToService(ctx, "GET", "/v3/tokens", {}, ServiceHeader(ctx)));
+  return PrintStreamedList(ctx, std::move(sent), "tokens", {{T("Id"), MemberOf("id")}, {T("Value"), MemberOf("value")}});
 }
 
 Result token_delete(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
   if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
-  auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader()));
+  auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader(ctx)));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Deleted successfully") << "\n";
   return {};

@@ -17,7 +17,7 @@ namespace ob {
 namespace {
 
 Result trail_v3_send(Context& ctx) {
-  if (auto name = RequireServiceName(); !name) return std::unexpected(name.error());
+  if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string type = ctx.String("type");
   if (type.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide events format.")));
   type = Lower(type);
@@ -26,12 +26,12 @@ Result trail_v3_send(Context& ctx) {
         TextFailure(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
   std::string path = ctx.String("file");
   if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service events file.")));
-  auto body = ReadWholeFile(path);
+  auto body = ReadWholeFile(*ctx.files, path);
   if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})));
 
   // Both resources answer 201 when the events were taken.
   auto resp = ExpectStatus(
-      SendToService(ctx, "POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader()), 201);
+      SendToService(ctx, "POST", type == "kong" ? "/v3/kongtrail" : "/v3/trail", std::move(*body), ServiceHeader(ctx)), 201);
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Success") << "\n";
   return {};

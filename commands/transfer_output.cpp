@@ -1,46 +1,25 @@
 #include "commands/transfer_output.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
-#include <cstring>
 #include <ostream>
 
-#include "commands/file_io.h"
 #include "i18n/i18n.h"
-#include "platform/files.h"
 #include "util/format.h"
 #include "util/standard_output.h"
 
 namespace ob {
 namespace {
 
-std::string SystemError(std::string_view op, const std::string& path, int err) {
-  return std::string(op) + " " + path + ": " + std::strerror(err);
-}
-
+// The file's own writing and closing, its errors as they are.
 class FileSink final : public Sink {
  public:
-  FileSink(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~FileSink() override {
-    if (fd_ >= 0) ::close(fd_);
-  }
+  explicit FileSink(std::unique_ptr<platform::OutputFile> file) : file_(std::move(file)) {}
 
-  std::expected<void, std::string> Write(std::string_view data) override { return WriteAll(fd_, data, path_); }
-
-  std::expected<void, std::string> Close() override {
-    const int fd = fd_;
-    fd_ = -1;
-    // Not retried on EINTR: the descriptor is released whatever close answers.
-    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(SystemError("close", path_, errno));
-    return {};
-  }
+  std::expected<void, std::string> Write(std::string_view data) override { return file_->Write(data); }
+  std::expected<void, std::string> Close() override { return file_->Close(); }
 
  private:
-  int fd_;
-  std::string path_;
+  std::unique_ptr<platform::OutputFile> file_;
 };
 
 class OstreamSink final : public Sink {
@@ -75,34 +54,41 @@ class OstreamSink final : public Sink {
 
 }  // namespace
 
-std::expected<OutputTarget, std::string> LookUpOutput(const std::string& path) {
-  if (path == "-") return OutputTarget{.to_stdout = true};
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return OutputTarget{};
-  auto opened = OpenOutputFile(path, true);
-  if (!opened) return std::unexpected(opened.error());
-  return OutputTarget{.exists = true, .size = opened->size, .file = std::move(opened->sink)};
+namespace {
+
+std::string Busy(const std::string& path) {
+  return Fill(T("Another download or stream is using %s; the file was left unchanged."), {path});
 }
 
-std::expected<OpenedFile, std::string> OpenOutputFile(const std::string& path, bool exists) {
-  int flags = O_WRONLY | O_APPEND;
-  if (!exists) flags |= O_CREAT;
-  int fd;
-  do {
-    fd = platform::OpenFile(path, flags, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(SystemError("open", path, errno));
-  auto sink = std::make_unique<FileSink>(fd, path);
-  const auto busy = [&] {
-    return std::unexpected(Fill(T("Another download or stream is using %s; the file was left unchanged."), {path}));
-  };
-  if (platform::LockFile(fd) == platform::Lock::kBusy) return busy();
-  struct stat st {};
-  const std::int64_t size = ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+// Locks a freshly opened file and reads its size under the lock.
+std::expected<OpenedFile, std::string> Hold(std::unique_ptr<platform::OutputFile> file, const std::string& path) {
+  if (file->LockWhole() == platform::Lock::kBusy) return std::unexpected(Busy(path));
+  const std::int64_t size = file->Size();
+  return OpenedFile{std::make_unique<FileSink>(std::move(file)), size};
+}
+
+}  // namespace
+
+std::expected<OutputTarget, std::string> LookUpOutput(platform::Files& files, const std::string& path) {
+  if (path == "-") return OutputTarget{.to_stdout = true};
+  // One open tells whether the file is there and holds it if it is.
+  auto file = files.OpenOutput(path, platform::OutputMode::kAppendExisting);
+  if (!file && file.error().kind == platform::FileError::Kind::kAbsent) return OutputTarget{};
+  if (!file) return std::unexpected(std::move(file.error().text));
+  auto held = Hold(std::move(*file), path);
+  if (!held) return std::unexpected(held.error());
+  return OutputTarget{.exists = true, .size = held->size, .file = std::move(held->sink)};
+}
+
+std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path, bool exists) {
+  auto file =
+      files.OpenOutput(path, exists ? platform::OutputMode::kAppendExisting : platform::OutputMode::kAppendOrCreate);
+  if (!file) return std::unexpected(std::move(file.error().text));
+  auto held = Hold(std::move(*file), path);
   // Absent at the look-up and holding data now: another run made it, and
   // the data on its way starts at byte 0.
-  if (!exists && size > 0) return busy();
-  return OpenedFile{std::move(sink), size};
+  if (held && !exists && held->size > 0) return std::unexpected(Busy(path));
+  return held;
 }
 
 std::unique_ptr<Sink> StreamSink(std::ostream& out) { return std::make_unique<OstreamSink>(out); }

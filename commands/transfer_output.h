@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_system.h"
+
 namespace ob {
 
 // A destination written chunk by chunk, nothing held back beyond the chunk.
@@ -34,7 +36,7 @@ struct OutputTarget {
 // then the size the data continues, and no other run writes the file
 // meanwhile. An absent file is created when the data arrives. Errors are
 // OpenOutputFile's.
-[[nodiscard]] std::expected<OutputTarget, std::string> LookUpOutput(const std::string& path);
+[[nodiscard]] std::expected<OutputTarget, std::string> LookUpOutput(platform::Files& files, const std::string& path);
 
 struct OpenedFile {
   std::unique_ptr<Sink> sink;
@@ -46,7 +48,8 @@ struct OpenedFile {
 // truncates. A file locked by another run, or one that appeared with data
 // although it was absent, is refused unchanged with a message naming it;
 // other errors read "open <path>: <system's text>".
-[[nodiscard]] std::expected<OpenedFile, std::string> OpenOutputFile(const std::string& path, bool exists);
+[[nodiscard]] std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path,
+                                                                   bool exists);
 
 // Writes to `out` (standard output), flushed after every chunk so that a
 // failing destination is noticed at once.

@@ -1,31 +1,35 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #ifdef _WIN32
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 #else
 #include <sys/file.h>
-
-#include <cerrno>
 #endif
+
+#include "platform/memory.h"
 
 namespace ob::platform {
 
+namespace {
+
 #ifdef _WIN32
 
-int OpenFile(const std::string& path, int flags, int mode) {
+// open(2), binary and not inherited; only the owner's read and write bits of
+// `mode` have a meaning here.
+int OpenFile(const std::string& path, int flags, int mode = 0) {
   return ::_open(path.c_str(), flags | _O_BINARY | _O_NOINHERIT, mode & (_S_IREAD | _S_IWRITE));
 }
 
 // Opening a file never waits here.
 int OpenFileNoWait(const std::string& path) { return OpenFile(path, _O_RDONLY); }
-
-void PrepareStandardStreams() {
-  for (int fd : {0, 1, 2}) (void)::_setmode(fd, _O_BINARY);
-}
 
 Lock LockFile(int fd) {
   const auto handle = reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
@@ -40,11 +44,12 @@ Lock LockFile(int fd) {
 
 #else
 
-int OpenFile(const std::string& path, int flags, int mode) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
+int OpenFile(const std::string& path, int flags, int mode = 0) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
 
+// A FIFO with no writer is opened at once, so that Read can refuse it by its
+// type instead of blocking in open(2). Reads from a regular file are
+// unaffected.
 int OpenFileNoWait(const std::string& path) { return OpenFile(path, O_RDONLY | O_NONBLOCK); }
-
-void PrepareStandardStreams() {}
 
 Lock LockFile(int fd) {
   // flock: a lock of the open file itself, so that a descriptor a child
@@ -57,6 +62,129 @@ Lock LockFile(int fd) {
   return errno == EWOULDBLOCK ? Lock::kBusy : Lock::kUnsupported;
 }
 
+#endif
+
+std::string SystemText(std::string_view op, const std::string& path, int err) {
+  return std::string(op) + " " + path + ": " + std::strerror(err);
+}
+
+class SystemOutputFile final : public OutputFile {
+ public:
+  SystemOutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~SystemOutputFile() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::expected<void, std::string> Write(std::string_view data) override {
+    while (!data.empty()) {
+      const ssize_t n = ::write(fd_, data.data(), data.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::unexpected(SystemText("write", path_, n < 0 ? errno : EIO));
+      data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  std::expected<void, std::string> Close() override {
+    const int fd = fd_;
+    fd_ = -1;
+    // Not retried on EINTR: the descriptor is released whatever close answers.
+    if (::close(fd) != 0 && errno != EINTR) return std::unexpected(SystemText("close", path_, errno));
+    return {};
+  }
+
+  Lock LockWhole() override { return LockFile(fd_); }
+
+  std::int64_t Size() override {
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+class SystemFileAccess final : public Files {
+ public:
+  std::expected<std::string, FileError> Read(const std::string& path) override {
+    int fd = OpenFileNoWait(path);
+    if (fd < 0) {
+      const int e = errno;
+      return std::unexpected(FileError{e == ENOENT ? FileError::Kind::kAbsent : FileError::Kind::kOther,
+                                       SystemText("open", path, e)});
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+      ::close(fd);
+      if (S_ISDIR(st.st_mode)) return std::unexpected(FileError{.text = SystemText("read", path, EISDIR)});
+      return std::unexpected(FileError{.kind = FileError::Kind::kNotRegular});
+    }
+    std::string data;
+    if (st.st_size > 0) {
+      // A large profile is read into memory backed by huge pages where the
+      // system has them: a 100 MB file would otherwise take 25,000 page faults.
+      data.reserve(static_cast<std::size_t>(st.st_size) + 1);
+      PreferHugePages(data.data(), data.capacity());
+    }
+    char buf[65536];
+    while (true) {
+      ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n == 0) break;
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        int e = errno;
+        ::close(fd);
+        return std::unexpected(FileError{.text = SystemText("read", path, e)});
+      }
+      data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return data;
+  }
+
+  std::expected<std::unique_ptr<OutputFile>, FileError> OpenOutput(const std::string& path,
+                                                                   OutputMode mode) override {
+    int flags = O_WRONLY | O_APPEND;
+    int permissions = 0666;
+    if (mode == OutputMode::kAppendOrCreate) flags |= O_CREAT;
+    if (mode == OutputMode::kReplace) {
+      flags = O_WRONLY | O_CREAT | O_TRUNC;
+      permissions = 0644;
+    }
+    int fd;
+    do {
+      fd = OpenFile(path, flags, permissions);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      const int e = errno;
+      FileError error{.text = SystemText("open", path, e)};
+      // A path that cannot even be looked up (a folder on it missing or not
+      // searchable) counts as no file: the output is then created when the
+      // data arrives, and fails there if it still cannot be.
+      struct stat st {};
+      if (mode == OutputMode::kAppendExisting && (e == ENOENT || ::stat(path.c_str(), &st) != 0)) {
+        error.kind = FileError::Kind::kAbsent;
+      }
+      return std::unexpected(std::move(error));
+    }
+    return std::make_unique<SystemOutputFile>(fd, path);
+  }
+};
+
+}  // namespace
+
+Files& SystemFiles() {
+  static SystemFileAccess files;
+  return files;
+}
+
+#ifdef _WIN32
+void PrepareStandardStreams() {
+  for (int fd : {0, 1, 2}) (void)::_setmode(fd, _O_BINARY);
+}
+#else
+void PrepareStandardStreams() {}
 #endif
 
 }  // namespace ob::platform

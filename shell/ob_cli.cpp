@@ -10,6 +10,7 @@
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "shell/report.h"
+#include "util/env.h"
 #include "util/standard_output.h"
 #include "util/terminal.h"
 
@@ -82,6 +83,8 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
   auto session = checkLogin(*conn_);
   if (!session) return Report(app.io, Failure{FailureKind::kHost, session.error()});
   app.session = std::move(*session);
+  // Read once here: the handlers take it from their session.
+  app.session.service_name = Env("OB_SERVICE_NAME");
   app.help_reruns = true;
   return Parse(app, args_);
 }

@@ -20,6 +20,7 @@
 #include "client/request.h"
 #include "commands/command.h"
 #include "i18n/i18n.h"
+#include "tests/memory_files.h"
 
 namespace ob::fake {
 
@@ -75,9 +76,20 @@ class FakeResponse : public Response {
 };
 
 // Records the requests it is given and answers them in order; a request
-// beyond the queued answers fails the test.
+// beyond the queued answers fails the test, and so does an answer still
+// queued at the end, which the handler was expected to ask for.
 class FakeService {
  public:
+  FakeService() = default;
+  FakeService(const FakeService&) = delete;
+  FakeService& operator=(const FakeService&) = delete;
+  ~FakeService() {
+    for (const FakeAnswer& a : answers_) {
+      ADD_FAILURE() << "answer never asked for: status " << a.status
+                    << (a.pieces.empty() ? std::string() : ", body " + a.pieces.front());
+    }
+  }
+
   void Queue(FakeAnswer answer) { answers_.push_back(std::move(answer)); }
 
   SendFunction Send() {
@@ -131,14 +143,30 @@ inline const Command* FindCommand(const std::vector<Command>& tree, std::string_
   return found;
 }
 
+// A local time as handler tests see it: the seconds the handler hands over,
+// whatever zone the machine is in (util/timefmt is tried in timefmt_test).
+inline std::string TestLocalTime(std::int64_t seconds) { return "at " + std::to_string(seconds); }
+
 // One run of a handler: its context as the parser would build it, what it
-// wrote and what it returned.
+// wrote and what it returned. Its files are in memory, empty unless the test
+// gives its own; its times read as TestLocalTime writes them.
 class HandlerRun {
  public:
   HandlerRun(const Command& cmd, FakeService& service, std::string input = {})
       : in_(std::move(input)), ctx_(DefaultContext(cmd, Streams{&out_, &err_, &in_})), handler_(cmd.handler) {
     ctx_.session = kSession;
     ctx_.send = service.Send();
+    ctx_.files = &no_files_;
+    ctx_.local_time = TestLocalTime;
+  }
+
+  HandlerRun& Files(platform::Files& files) {
+    ctx_.files = &files;
+    return *this;
+  }
+  HandlerRun& WithSession(const Session& session) {
+    ctx_.session = session;
+    return *this;
   }
 
   // A flag as the user would type it ("true"/"false" for a switch).
@@ -165,6 +193,7 @@ class HandlerRun {
   std::ostringstream out_;
   std::ostringstream err_;
   std::istringstream in_;
+  MemoryFiles no_files_;
   Context ctx_;
   Handler handler_;
 };
@@ -191,16 +220,16 @@ inline std::optional<std::string> HeaderOf(const Request& req, std::string_view 
 struct HandlerCase {
   std::string name;
   std::string command;  // "session list"
-  std::vector<std::pair<std::string, std::string>> flags;
-  std::string input;  // standard input (a confirmation)
-  std::vector<FakeAnswer> answers;
-  std::string method;
-  std::string url;
-  std::string body = "<none>";  // "<none>" for a request without a body
-  std::string out;
-  std::string failure;  // "" for success
-  Headers headers;      // the handler's own headers, in order
+  std::vector<std::pair<std::string, std::string>> flags = {};
   std::vector<std::string> args = {};
+  std::string input = {};  // standard input (a confirmation)
+  std::vector<FakeAnswer> answers = {};
+  std::string method = {};
+  std::string url = {};
+  std::optional<std::string> body = {};  // none: a request without a body
+  Headers headers = {};                  // the handler's own headers, in order
+  std::string out = {};
+  std::string failure = {};  // "" for success
 };
 
 // A request the fake refuses before any answer, as a refused connection.
@@ -208,14 +237,18 @@ inline FakeAnswer Refused(const std::string& request) {
   return FakeAnswer{.send_error = RequestError{RequestError::Kind::kExchange, request + ": connection refused"}};
 }
 
-inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<HandlerCase>& cases) {
+// Runs each case with its own copy of `files` and the session `session`.
+inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<HandlerCase>& cases,
+                            const MemoryFiles& files = {}, const Session& session = kSession) {
   for (const HandlerCase& c : cases) {
     SCOPED_TRACE(c.name);
     const Command* cmd = FindCommand(tree, c.command);
     ASSERT_NE(cmd, nullptr);
     FakeService service;
     for (const FakeAnswer& a : c.answers) service.Queue(a);
+    MemoryFiles case_files = files;
     HandlerRun run(*cmd, service, c.input);
+    run.Files(case_files).WithSession(session);
     for (const auto& [name, value] : c.flags) run.Flag(name, value);
     run.Args(c.args);
     Result result = run.Run();
@@ -229,10 +262,10 @@ inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<
     const Request& req = service.requests.front();
     EXPECT_EQ(req.method, c.method);
     EXPECT_EQ(req.url, c.url);
-    EXPECT_EQ(req.body.value_or("<none>"), c.body);
+    EXPECT_EQ(req.body, c.body);
     EXPECT_EQ(req.headers, c.headers);
-    EXPECT_EQ(req.token, kSession.token);
-    EXPECT_EQ(req.project, kSession.space);
+    EXPECT_EQ(req.token, session.token);
+    EXPECT_EQ(req.project, session.space);
   }
 }
 

@@ -1,10 +1,7 @@
 // The administrator handlers (register, token, trail) against a fake
-// service. They name their upstream service by OB_SERVICE_NAME, a user
-// setting read from the environment.
+// service. They name their upstream service by OB_SERVICE_NAME, which the
+// session carries.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
-#include <fstream>
 
 #include "tests/fake_service.h"
 
@@ -20,43 +17,38 @@ using namespace ob::fake;
 const Headers kService = {{"X-Auth-Service", "svc-a"}};
 const std::string kNoService = "CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]";
 
+const Session kAdminSession = [] {
+  Session s = kSession;
+  s.service_name = "svc-a";
+  return s;
+}();
+
 class AdminHandlerTest : public HandlerTest {
  protected:
-  void SetUp() override {
-    setenv("OB_SERVICE_NAME", "svc-a", 1);
-    char name[] = "/tmp/ob-admin-XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-    file_ = dir_ + "/events";
-    std::ofstream(file_) << "{\"events\": []}";
-  }
-  void TearDown() override {
-    unsetenv("OB_SERVICE_NAME");
-    std::remove(file_.c_str());
-    rmdir(dir_.c_str());
-  }
-  std::string dir_;
-  std::string file_;
+  const std::string file_ = "events";
+  const MemoryFiles files_ = MemoryFiles().Put(file_, "{\"events\": []}").PutFolder("folder");
 };
 
 TEST_F(AdminHandlerTest, Register) {
   const std::string url = "https://orbalog.test/v3/registration";
   const std::string sent = "{\"events\": []}";
   RunHandlerCases(register_commands(), {
-      {"registered: the answer indented", "register", {{"file", file_}}, "", {Answer(R"({"id":"r-1"})")}, "POST",
-       url, sent, "Success\n{\n  \"id\": \"r-1\"\n}\n", "", kService},
-      {"no file flag", "register", {}, "", {}, "", "", "", "",
-       "CommandError: You must provide service registration file."},
-      {"unreadable file", "register", {{"file", dir_ + "/none"}}, "", {}, "", "", "", "",
-       "Parsing your registration file (" + dir_ + "/none) error"},
-      {"another status", "register", {{"file", file_}}, "", {Answer("taken", 409)}, "POST", url, sent, "",
-       "Failed: Conflict", kService},
-      {"answer cut short", "register", {{"file", file_}}, "", {FakeAnswer{.pieces = {"{"}, .read_error = "reset"}},
-       "POST", url, sent, "", "Post " + url + ": reset", kService},
-  });
-  unsetenv("OB_SERVICE_NAME");
-  RunHandlerCases(register_commands(), {{"no service name", "register", {{"file", file_}}, "", {}, "", "", "", "",
-                                         kNoService}});
+      {.name = "registered: the answer indented", .command = "register", .flags = {{"file", file_}},
+       .answers = {Answer(R"({"id":"r-1"})")}, .method = "POST", .url = url, .body = sent, .headers = kService,
+       .out = "Success\n{\n  \"id\": \"r-1\"\n}\n"},
+      {.name = "no file flag", .command = "register",
+       .failure = "CommandError: You must provide service registration file."},
+      {.name = "unreadable file", .command = "register", .flags = {{"file", "none"}},
+       .failure = "Parsing your registration file (none) error"},
+      {.name = "another status", .command = "register", .flags = {{"file", file_}}, .answers = {Answer("taken", 409)},
+       .method = "POST", .url = url, .body = sent, .headers = kService, .failure = "Failed: Conflict"},
+      {.name = "answer cut short", .command = "register", .flags = {{"file", file_}},
+       .answers = {FakeAnswer{.pieces = {"{"}, .read_error = "reset"}}, .method = "POST", .url = url, .body = sent,
+       .headers = kService, .failure = "Post " + url + ": reset"},
+  }, files_, kAdminSession);
+  RunHandlerCases(register_commands(), {
+      {.name = "no service name", .command = "register", .flags = {{"file", file_}}, .failure = kNoService},
+  }, files_);
 }
 
 TEST_F(AdminHandlerTest, Token) {
@@ -70,31 +62,36 @@ TEST_F(AdminHandlerTest, Token) {
       "+----+-------+\n";
   RunHandlerCases(token_commands(), {
       // Only 201 means the token was created.
-      {"create", "token create", {}, "", {Answer(R"({"token":{"id":"t1","value":"v1"}})", 201)}, "POST", url,
-       "<none>", "+-------+-------+\n| Name  | Value |\n+-------+-------+\n| id    | t1    |\n| value | v1    |\n"
-                 "+-------+-------+\n",
-       "", kService},
-      {"create answered 200", "token create", {}, "", {Answer("{}", 200)}, "POST", url, "<none>", "", "Failed: OK",
-       kService},
-      {"create cut short", "token create", {}, "", {FakeAnswer{.status = 201, .pieces = {"{"}, .read_error = "reset"}},
-       "POST", url, "<none>", "", "Post " + url + ": reset", kService},
-      {"list", "token list", {}, "", {Answer(R"({"tokens":[{"id":"t1","value":"v1"},"odd"]})")}, "GET", url,
-       "<none>", two_rows, "", kService},
-      {"list refused", "token list", {}, "", {Answer("", 401)}, "GET", url, "<none>", "", "Failed: Unauthorized",
-       kService},
-      {"list cut short", "token list", {}, "", {FakeAnswer{.pieces = {R"({"tokens":[{"id":"t1"},)"}, .read_error = "reset"}},
-       "GET", url, "<none>", "", "Get " + url + ": reset", kService},
-      {"delete", "token delete", {}, "", {Answer("")}, "DELETE", url + "/t1", "<none>", "Deleted successfully\n",
-       "", kService, {"t1"}},
-      {"delete without ID", "token delete", {}, "", {}, "", "", "", "", "CommandError: You must specify token Id."},
-      {"delete refused", "token delete", {}, "", {Answer("", 404)}, "DELETE", url + "/t1", "<none>", "",
-       "Failed: Not Found", kService, {"t1"}},
-      {"not sent", "token delete", {}, "", {Refused("Delete " + url + "/t1")}, "DELETE", url + "/t1", "<none>", "",
-       "Delete " + url + "/t1: connection refused", kService, {"t1"}},
-  });
-  unsetenv("OB_SERVICE_NAME");
+      {.name = "create", .command = "token create", .answers = {Answer(R"({"token":{"id":"t1","value":"v1"}})", 201)},
+       .method = "POST", .url = url, .headers = kService,
+       .out =
+           "+-------+-------+\n| Name  | Value |\n+-------+-------+\n| id    | t1    |\n| value | v1    |\n"
+           "+-------+-------+\n"},
+      {.name = "create answered 200", .command = "token create", .answers = {Answer("{}", 200)}, .method = "POST",
+       .url = url, .headers = kService, .failure = "Failed: OK"},
+      {.name = "create cut short", .command = "token create",
+       .answers = {FakeAnswer{.status = 201, .pieces = {"{"}, .read_error = "reset"}}, .method = "POST", .url = url,
+       .headers = kService, .failure = "Post " + url + ": reset"},
+      {.name = "list", .command = "token list", .answers = {Answer(R"({"tokens":[{"id":"t1","value":"v1"},"odd"]})")},
+       .method = "GET", .url = url, .headers = kService, .out = two_rows},
+      {.name = "list refused", .command = "token list", .answers = {Answer("", 401)}, .method = "GET", .url = url,
+       .headers = kService, .failure = "Failed: Unauthorized"},
+      {.name = "list cut short", .command = "token list",
+       .answers = {FakeAnswer{.pieces = {R"({"tokens":[{"id":"t1"},)"}, .read_error = "reset"}}, .method = "GET",
+       .url = url, .headers = kService, .failure = "Get " + url + ": reset"},
+      {.name = "delete", .command = "token delete", .args = {"t1"}, .answers = {Answer("")}, .method = "DELETE",
+       .url = url + "/t1", .headers = kService, .out = "Deleted successfully\n"},
+      {.name = "delete without ID", .command = "token delete", .failure = "CommandError: You must specify token Id."},
+      {.name = "delete refused", .command = "token delete", .args = {"t1"}, .answers = {Answer("", 404)},
+       .method = "DELETE", .url = url + "/t1", .headers = kService, .failure = "Failed: Not Found"},
+      {.name = "not sent", .command = "token delete", .args = {"t1"}, .answers = {Refused("Delete " + url + "/t1")},
+       .method = "DELETE", .url = url + "/t1", .headers = kService,
+       .failure = "Delete " + url + "/t1: connection refused"},
+  }, files_, kAdminSession);
   for (const char* command : {"token create", "token list", "token delete"}) {
-    RunHandlerCases(token_commands(), {{command, command, {}, "", {}, "", "", "", "", kNoService, {}, {"t1"}}});
+    RunHandlerCases(token_commands(), {
+        {.name = command, .command = command, .args = {"t1"}, .failure = kNoService},
+    }, files_);
   }
 }
 
@@ -104,25 +101,30 @@ TEST_F(AdminHandlerTest, TrailSend) {
   const std::string kong = "https://orbalog.test/v3/kongtrail";
   RunHandlerCases(trail_v3_commands(), {
       // Both resources answer 201 when the events were taken.
-      {"cadf", "trail", {{"type", "cadf"}, {"file", file_}}, "", {Answer("", 201)}, "POST", cadf, sent, "Success\n",
-       "", kService},
-      {"kong, any case", "trail", {{"type", "KoNg"}, {"file", file_}}, "", {Answer("", 201)}, "POST", kong, sent,
-       "Success\n", "", kService},
-      {"no type", "trail", {{"file", file_}}, "", {}, "", "", "", "", "CommandError: You must provide events format."},
-      {"unknown type", "trail", {{"type", "json"}, {"file", file_}}, "", {}, "", "", "", "",
-       "CommandError: Wrong events format, you must specify cadf or kong format."},
-      {"no file flag", "trail", {{"type", "cadf"}}, "", {}, "", "", "", "",
-       "CommandError: You must provide service events file."},
-      {"unreadable file", "trail", {{"type", "cadf"}, {"file", dir_}}, "", {}, "", "", "", "",
-       "Parsing your log events file (" + dir_ + ") error"},
-      {"answered 200", "trail", {{"type", "cadf"}, {"file", file_}}, "", {Answer("")}, "POST", cadf, sent, "",
-       "Failed: OK", kService},
-      {"not sent", "trail", {{"type", "cadf"}, {"file", file_}}, "", {Refused("Post " + cadf)}, "POST", cadf, sent,
-       "", "Post " + cadf + ": connection refused", kService},
-  });
-  unsetenv("OB_SERVICE_NAME");
-  RunHandlerCases(trail_v3_commands(), {{"no service name", "trail", {{"type", "cadf"}, {"file", file_}}, "", {}, "",
-                                         "", "", "", kNoService}});
+      {.name = "cadf", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}}, .answers = {Answer("", 201)},
+       .method = "POST", .url = cadf, .body = sent, .headers = kService, .out = "Success\n"},
+      {.name = "kong, any case", .command = "trail", .flags = {{"type", "KoNg"}, {"file", file_}},
+       .answers = {Answer("", 201)}, .method = "POST", .url = kong, .body = sent, .headers = kService,
+       .out = "Success\n"},
+      {.name = "no type", .command = "trail", .flags = {{"file", file_}},
+       .failure = "CommandError: You must provide events format."},
+      {.name = "unknown type", .command = "trail", .flags = {{"type", "json"}, {"file", file_}},
+       .failure = "CommandError: Wrong events format, you must specify cadf or kong format."},
+      {.name = "no file flag", .command = "trail", .flags = {{"type", "cadf"}},
+       .failure = "CommandError: You must provide service events file."},
+      {.name = "unreadable file", .command = "trail", .flags = {{"type", "cadf"}, {"file", "folder"}},
+       .failure = "Parsing your log events file (folder) error"},
+      {.name = "answered 200", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}},
+       .answers = {Answer("")}, .method = "POST", .url = cadf, .body = sent, .headers = kService,
+       .failure = "Failed: OK"},
+      {.name = "not sent", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}},
+       .answers = {Refused("Post " + cadf)}, .method = "POST", .url = cadf, .body = sent, .headers = kService,
+       .failure = "Post " + cadf + ": connection refused"},
+  }, files_, kAdminSession);
+  RunHandlerCases(trail_v3_commands(), {
+      {.name = "no service name", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}},
+       .failure = kNoService},
+  }, files_);
 }
 
 }  // namespace

@@ -24,20 +24,22 @@ TEST_F(HandlerTest, EventsStatus) {
   const std::string query = R"({"AtAccountLevel":true,"end":"2026-12-02","start":"2026-12-01"})";
   const std::string url = "https://orbalog.test/v3/events";
   RunHandlerCases(events_commands(), {
-      {"one day, its pieces cut mid-value", "status", range, "",
-       {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01","Cou)",
-                              R"(nt":12,"Size":3.5,"Searchable":"true"}]})"}}},
-       "GET", url, query, kDayTable, ""},
-      {"an empty list", "status", range, "", {Answer(R"({"LogStatus":[]})")}, "GET", url, query, "No events.\n",
-       ""},
-      {"not JSON", "status", range, "", {Answer("<html>busy</html>")}, "GET", url, query, "No events.\n", ""},
-      {"another status", "status", range, "", {Answer("{}", 500)}, "GET", url, query, "",
-       "Failed: Internal Server Error"},
-      {"not sent", "status", range, "", {Refused("Get https://orbalog.test/v3/events")}, "GET", url, query, "",
-       "Get https://orbalog.test/v3/events: connection refused"},
-      {"answer cut short", "status", range, "",
-       {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01"},)"}, .read_error = "unexpected EOF"}},
-       "GET", url, query, "", "Get https://orbalog.test/v3/events: unexpected EOF"},
+      {.name = "one day, its pieces cut mid-value", .command = "status", .flags = range,
+       .answers = {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01","Cou)",
+                                         R"(nt":12,"Size":3.5,"Searchable":"true"}]})"}}},
+       .method = "GET", .url = url, .body = query, .out = kDayTable},
+      {.name = "an empty list", .command = "status", .flags = range, .answers = {Answer(R"({"LogStatus":[]})")},
+       .method = "GET", .url = url, .body = query, .out = "No events.\n"},
+      {.name = "not JSON", .command = "status", .flags = range, .answers = {Answer("<html>busy</html>")},
+       .method = "GET", .url = url, .body = query, .out = "No events.\n"},
+      {.name = "another status", .command = "status", .flags = range, .answers = {Answer("{}", 500)}, .method = "GET",
+       .url = url, .body = query, .failure = "Failed: Internal Server Error"},
+      {.name = "not sent", .command = "status", .flags = range,
+       .answers = {Refused("Get https://orbalog.test/v3/events")}, .method = "GET", .url = url, .body = query,
+       .failure = "Get https://orbalog.test/v3/events: connection refused"},
+      {.name = "answer cut short", .command = "status", .flags = range,
+       .answers = {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01"},)"}, .read_error = "unexpected EOF"}},
+       .method = "GET", .url = url, .body = query, .failure = "Get https://orbalog.test/v3/events: unexpected EOF"},
   });
 }
 
@@ -48,15 +50,20 @@ TEST_F(HandlerTest, EventsDelete) {
   const std::string ask =
       "Are you sure to delete Orbalog events from 2026-12-01 to 2026-12-02 in current space? [y/N] ";
   RunHandlerCases(events_commands(), {
-      {"confirmed: the answer indented", "delete", range, "y\n", {Answer(R"({"deleted":3})")}, "DELETE", url, body,
-       ask + "Deleted successfully\n{\n  \"deleted\": 3\n}\n", ""},
-      {"nothing in the range", "delete", range, "yes\n", {Answer("No logs found")}, "DELETE", url, body,
-       ask + "No events to delete.\n", ""},
-      {"declined", "delete", range, "n\n", {}, "", "", "", ask + "Events deleting cancelled.\n", ""},
-      {"no answer typed", "delete", range, "", {}, "", "", "", ask + "Events deleting cancelled.\n", ""},
-      {"another status", "delete", range, "y\n", {Answer("{}", 403)}, "DELETE", url, body, ask, "Failed: Forbidden"},
-      {"answer cut short", "delete", range, "y\n", {FakeAnswer{.pieces = {"{"}, .read_error = "unexpected EOF"}},
-       "DELETE", url, body, ask, "Delete https://orbalog.test/v3/events: unexpected EOF"},
+      {.name = "confirmed: the answer indented", .command = "delete", .flags = range, .input = "y\n",
+       .answers = {Answer(R"({"deleted":3})")}, .method = "DELETE", .url = url, .body = body,
+       .out = ask + "Deleted successfully\n{\n  \"deleted\": 3\n}\n"},
+      {.name = "nothing in the range", .command = "delete", .flags = range, .input = "yes\n",
+       .answers = {Answer("No logs found")}, .method = "DELETE", .url = url, .body = body,
+       .out = ask + "No events to delete.\n"},
+      {.name = "declined", .command = "delete", .flags = range, .input = "n\n",
+       .out = ask + "Events deleting cancelled.\n"},
+      {.name = "no answer typed", .command = "delete", .flags = range, .out = ask + "Events deleting cancelled.\n"},
+      {.name = "another status", .command = "delete", .flags = range, .input = "y\n", .answers = {Answer("{}", 403)},
+       .method = "DELETE", .url = url, .body = body, .out = ask, .failure = "Failed: Forbidden"},
+      {.name = "answer cut short", .command = "delete", .flags = range, .input = "y\n",
+       .answers = {FakeAnswer{.pieces = {"{"}, .read_error = "unexpected EOF"}}, .method = "DELETE", .url = url,
+       .body = body, .out = ask, .failure = "Delete https://orbalog.test/v3/events: unexpected EOF"},
   });
 }
 
@@ -76,14 +83,19 @@ TEST_F(HandlerTest, EventsOption) {
       "+---------+-----------+\n";
   RunHandlerCases(events_commands(), {
       // Only a typed retention makes it a change.
-      {"read", "option", {}, "", {Answer(answer)}, "GET", url, R"({"AtAccountLevel":false})", table, ""},
-      {"change", "option", {{"retention", "90"}, {"at-account-level", "true"}}, "", {Answer(answer)}, "PUT", url,
-       R"({"AtAccountLevel":true,"Retention":90})", table, ""},
-      {"not JSON", "option", {}, "", {Answer("oops")}, "GET", url, R"({"AtAccountLevel":false})", empty_table, ""},
-      {"another status", "option", {{"retention", "0"}}, "", {Answer("", 400)}, "PUT", url,
-       R"({"AtAccountLevel":false,"Retention":0})", "", "Failed: Bad Request"},
-      {"answer cut short", "option", {}, "", {FakeAnswer{.pieces = {"{\"LogStatus\":["}, .read_error = "reset"}},
-       "GET", url, R"({"AtAccountLevel":false})", "", "Get " + url + ": reset"},
+      {.name = "read", .command = "option", .answers = {Answer(answer)}, .method = "GET", .url = url,
+       .body = R"({"AtAccountLevel":false})", .out = table},
+      {.name = "change", .command = "option", .flags = {{"retention", "90"}, {"at-account-level", "true"}},
+       .answers = {Answer(answer)}, .method = "PUT", .url = url, .body = R"({"AtAccountLevel":true,"Retention":90})",
+       .out = table},
+      {.name = "not JSON", .command = "option", .answers = {Answer("oops")}, .method = "GET", .url = url,
+       .body = R"({"AtAccountLevel":false})", .out = empty_table},
+      {.name = "another status", .command = "option", .flags = {{"retention", "0"}}, .answers = {Answer("", 400)},
+       .method = "PUT", .url = url, .body = R"({"AtAccountLevel":false,"Retention":0})",
+       .failure = "Failed: Bad Request"},
+      {.name = "answer cut short", .command = "option",
+       .answers = {FakeAnswer{.pieces = {"{\"LogStatus\":["}, .read_error = "reset"}}, .method = "GET", .url = url,
+       .body = R"({"AtAccountLevel":false})", .failure = "Get " + url + ": reset"},
   });
 }
 

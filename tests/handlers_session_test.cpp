@@ -23,22 +23,24 @@ TEST_F(HandlerTest, SessionCreate) {
       "| size | 2     |\n"
       "+------+-------+\n";
   RunHandlerCases(session_commands(), {
-      {"created", "session create", range, "", {Answer(R"({"id":"s-1","size":2})")}, "POST", kSessions, body,
-       table, ""},
-      {"at account level", "session create", {{"start", "a"}, {"end", "b"}, {"at-account-level", "true"}}, "",
-       {Answer("{}")}, "POST", kSessions, R"({"AtAccountLevel":true,"end":"b","start":"a"})",
-       "+------+-------+\n| Name | Value |\n+------+-------+\n+------+-------+\n", ""},
-      {"start emptied", "session create", {{"start", ""}}, "", {}, "", "", "", "",
-       "CommandError: You must specify start time."},
-      {"end emptied", "session create", {{"end", ""}}, "", {}, "", "", "", "",
-       "CommandError: You must specify end time."},
-      {"another status", "session create", range, "", {Answer("{}", 409)}, "POST", kSessions, body, "",
-       "Failed: Conflict"},
-      {"not sent", "session create", range, "", {Refused("Post " + kSessions)}, "POST", kSessions, body, "",
-       "Post " + kSessions + ": connection refused"},
-      {"answer cut short", "session create", range, "",
-       {FakeAnswer{.pieces = {R"({"id":"s-1",)"}, .read_error = "unexpected EOF"}}, "POST", kSessions, body, "",
-       "Post " + kSessions + ": unexpected EOF"},
+      {.name = "created", .command = "session create", .flags = range,
+       .answers = {Answer(R"({"id":"s-1","size":2})")}, .method = "POST", .url = kSessions, .body = body,
+       .out = table},
+      {.name = "at account level", .command = "session create",
+       .flags = {{"start", "a"}, {"end", "b"}, {"at-account-level", "true"}}, .answers = {Answer("{}")},
+       .method = "POST", .url = kSessions, .body = R"({"AtAccountLevel":true,"end":"b","start":"a"})",
+       .out = "+------+-------+\n| Name | Value |\n+------+-------+\n+------+-------+\n"},
+      {.name = "start emptied", .command = "session create", .flags = {{"start", ""}},
+       .failure = "CommandError: You must specify start time."},
+      {.name = "end emptied", .command = "session create", .flags = {{"end", ""}},
+       .failure = "CommandError: You must specify end time."},
+      {.name = "another status", .command = "session create", .flags = range, .answers = {Answer("{}", 409)},
+       .method = "POST", .url = kSessions, .body = body, .failure = "Failed: Conflict"},
+      {.name = "not sent", .command = "session create", .flags = range, .answers = {Refused("Post " + kSessions)},
+       .method = "POST", .url = kSessions, .body = body, .failure = "Post " + kSessions + ": connection refused"},
+      {.name = "answer cut short", .command = "session create", .flags = range,
+       .answers = {FakeAnswer{.pieces = {R"({"id":"s-1",)"}, .read_error = "unexpected EOF"}}, .method = "POST",
+       .url = kSessions, .body = body, .failure = "Post " + kSessions + ": unexpected EOF"},
   });
 }
 
@@ -46,15 +48,18 @@ TEST_F(HandlerTest, SessionDelete) {
   const std::string ask = "Are you sure to delete session with ID s-1 ? [y/N] ";
   const std::string url = kSessions + "/s-1";
   RunHandlerCases(session_commands(), {
-      {"confirmed", "session delete", {}, "Y\n", {Answer("")}, "DELETE", url, "<none>",
-       ask + "The session with ID s-1 has been deleted successfully.\n", "", {}, {"s-1"}},
-      {"declined", "session delete", {}, "no\n", {}, "", "", "", ask + "Session deleting cancelled.\n", "", {},
-       {"s-1"}},
-      {"no ID", "session delete", {}, "y\n", {}, "", "", "", "", "CommandError: You must specify session ID."},
-      {"unknown session", "session delete", {}, "y\n", {Answer("not found", 404)}, "DELETE", url, "<none>", ask,
-       "Failed: Not Found", {}, {"s-1"}},
-      {"not sent", "session delete", {}, "y\n", {Refused("Delete " + url)}, "DELETE", url, "<none>", ask,
-       "Delete " + url + ": connection refused", {}, {"s-1"}},
+      {.name = "confirmed", .command = "session delete", .args = {"s-1"}, .input = "Y\n", .answers = {Answer("")},
+       .method = "DELETE", .url = url, .out = ask + "The session with ID s-1 has been deleted successfully.\n"},
+      {.name = "declined", .command = "session delete", .args = {"s-1"}, .input = "no\n",
+       .out = ask + "Session deleting cancelled.\n"},
+      {.name = "no ID", .command = "session delete", .input = "y\n",
+       .failure = "CommandError: You must specify session ID."},
+      {.name = "unknown session", .command = "session delete", .args = {"s-1"}, .input = "y\n",
+       .answers = {Answer("not found", 404)}, .method = "DELETE", .url = url, .out = ask,
+       .failure = "Failed: Not Found"},
+      {.name = "not sent", .command = "session delete", .args = {"s-1"}, .input = "y\n",
+       .answers = {Refused("Delete " + url)}, .method = "DELETE", .url = url, .out = ask,
+       .failure = "Delete " + url + ": connection refused"},
   });
 }
 
@@ -75,34 +80,37 @@ TEST_F(HandlerTest, SessionList) {
       "+----+-------+----------+-------------+-------------+\n"
       "+----+-------+----------+-------------+-------------+\n";
   RunHandlerCases(session_commands(), {
-      {"two sessions", "session list", {}, "", {Answer(answer)}, "GET", kSessions, "<none>", table, ""},
-      {"not JSON", "session list", {}, "", {Answer("[1,2]")}, "GET", kSessions, "<none>", empty, ""},
-      {"another status", "session list", {}, "", {Answer("", 401)}, "GET", kSessions, "<none>", "",
-       "Failed: Unauthorized"},
+      {.name = "two sessions", .command = "session list", .answers = {Answer(answer)}, .method = "GET",
+       .url = kSessions, .out = table},
+      {.name = "not JSON", .command = "session list", .answers = {Answer("[1,2]")}, .method = "GET", .url = kSessions,
+       .out = empty},
+      {.name = "another status", .command = "session list", .answers = {Answer("", 401)}, .method = "GET",
+       .url = kSessions, .failure = "Failed: Unauthorized"},
       // A cut list is a failure, not the rows that arrived.
-      {"answer cut short", "session list", {}, "",
-       {FakeAnswer{.pieces = {answer.substr(0, 100)}, .read_error = "unexpected EOF"}}, "GET", kSessions, "<none>",
-       "", "Get " + kSessions + ": unexpected EOF"},
+      {.name = "answer cut short", .command = "session list",
+       .answers = {FakeAnswer{.pieces = {answer.substr(0, 100)}, .read_error = "unexpected EOF"}}, .method = "GET",
+       .url = kSessions, .failure = "Get " + kSessions + ": unexpected EOF"},
   });
 }
 
 TEST_F(HandlerTest, SessionShow) {
   const std::string url = kSessions + "/s-1";
   RunHandlerCases(session_commands(), {
-      {"one session", "session show", {}, "", {Answer(R"({"id":"s-1","range":{"start":"a"}})")}, "GET", url,
-       "<none>",
-       "+-------+---------------+\n"
-       "| Name  | Value         |\n"
-       "+-------+---------------+\n"
-       "| id    | s-1           |\n"
-       "| range | {\"start\":\"a\"} |\n"
-       "+-------+---------------+\n",
-       "", {}, {"s-1"}},
-      {"no ID", "session show", {}, "", {}, "", "", "", "", "CommandError: You must specify session ID."},
-      {"another status", "session show", {}, "", {Answer("", 404)}, "GET", url, "<none>", "", "Failed: Not Found",
-       {}, {"s-1"}},
-      {"answer cut short", "session show", {}, "", {FakeAnswer{.pieces = {"{\"id\":"}, .read_error = "reset"}},
-       "GET", url, "<none>", "", "Get " + url + ": reset", {}, {"s-1"}},
+      {.name = "one session", .command = "session show", .args = {"s-1"},
+       .answers = {Answer(R"({"id":"s-1","range":{"start":"a"}})")}, .method = "GET", .url = url,
+       .out =
+           "+-------+---------------+\n"
+           "| Name  | Value         |\n"
+           "+-------+---------------+\n"
+           "| id    | s-1           |\n"
+           "| range | {\"start\":\"a\"} |\n"
+           "+-------+---------------+\n"},
+      {.name = "no ID", .command = "session show", .failure = "CommandError: You must specify session ID."},
+      {.name = "another status", .command = "session show", .args = {"s-1"}, .answers = {Answer("", 404)},
+       .method = "GET", .url = url, .failure = "Failed: Not Found"},
+      {.name = "answer cut short", .command = "session show", .args = {"s-1"},
+       .answers = {FakeAnswer{.pieces = {"{\"id\":"}, .read_error = "reset"}}, .method = "GET", .url = url,
+       .failure = "Get " + url + ": reset"},
   });
 }
 

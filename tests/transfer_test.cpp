@@ -1,18 +1,14 @@
 // The pieces of the stream and download commands below the handlers: the
 // total of "Content-Range", the display total, and the output file.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "commands/transfer_output.h"
 #include "client/content_range.h"
+#include "tests/memory_files.h"
 
 namespace ob {
 namespace {
@@ -105,130 +101,84 @@ TEST(DisplayTotal, IsWhatIsStillMissingElseTheWholeTotal) {
   EXPECT_EQ(DisplayTotal(LLONG_MAX, 1), LLONG_MAX - 1);
 }
 
+// The output file as the commands look it up and hold it, over files in
+// memory; the system's own files are tried in files_test.
 class OutputFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cfob-transfer-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir_);
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string Path(const char* name) const { return (dir_ / name).string(); }
-  static void Put(const std::string& path, const std::string& content) {
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  static std::string Contents(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
   static void WriteAndClose(Sink& sink, std::string_view data) {
     ASSERT_TRUE(sink.Write(data).has_value());
     ASSERT_TRUE(sink.Close().has_value());
   }
+  static constexpr const char* kBusy = "Another download or stream is using events.json; the file was left unchanged.";
 
-  std::filesystem::path dir_;
+  fake::MemoryFiles files_;
 };
 
 TEST_F(OutputFile, LookUpTellsStandardOutputExistenceAndSize) {
-  const std::string there = Path("there");
-  Put(there, std::string(1024, 'x'));
-  auto dash = LookUpOutput("-");
+  files_.Put("there", std::string(1024, 'x'));
+  auto dash = LookUpOutput(files_, "-");
   ASSERT_TRUE(dash.has_value());
   EXPECT_TRUE(dash->to_stdout);
   EXPECT_EQ(dash->size, 0);
-  auto missing = LookUpOutput(Path("missing"));
+  auto missing = LookUpOutput(files_, "missing");
   ASSERT_TRUE(missing.has_value());
   EXPECT_FALSE(missing->to_stdout);
   EXPECT_FALSE(missing->exists);
   EXPECT_EQ(missing->size, 0);
   EXPECT_EQ(missing->file, nullptr);
-  auto existing = LookUpOutput(there);
+  EXPECT_EQ(files_.Contents("missing"), std::nullopt);  // made only when data comes
+  auto existing = LookUpOutput(files_, "there");
   ASSERT_TRUE(existing.has_value()) << existing.error();
   EXPECT_FALSE(existing->to_stdout);
   EXPECT_TRUE(existing->exists);
   EXPECT_EQ(existing->size, 1024);
   ASSERT_NE(existing->file, nullptr);
   WriteAndClose(*existing->file, "+");
-  EXPECT_EQ(Contents(there).size(), 1025u);
+  EXPECT_EQ(files_.Contents("there"), std::string(1024, 'x') + "+");
 }
 
-TEST_F(OutputFile, AppendsAndNeverTruncates) {
-  const std::string path = Path("events.json");
-  Put(path, "old");
-  auto sink = OpenOutputFile(path, true);
-  ASSERT_TRUE(sink.has_value()) << sink.error();
-  EXPECT_EQ(sink->size, 3);
-  WriteAndClose(*sink->sink, "+new");
-  EXPECT_EQ(Contents(path), "old+new");
+TEST_F(OutputFile, LookUpFailuresAreTheSystemsText) {
+  files_.PutFolder("folder");
+  auto folder = LookUpOutput(files_, "folder");
+  ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error(), "open folder: Is a directory");
+}
 
-  // A file that appeared with data after the look-up found none would be
-  // continued with data from byte 0: it is left alone.
-  auto late = OpenOutputFile(path, false);
+// A file that appeared with data after the look-up found none would be
+// continued with data from byte 0: it is left alone.
+TEST_F(OutputFile, AFileThatAppearedWithDataIsLeftAlone) {
+  files_.Put("events.json", "old");
+  auto late = OpenOutputFile(files_, "events.json", false);
   ASSERT_FALSE(late.has_value());
-  EXPECT_EQ(late.error(), "Another download or stream is using " + path + "; the file was left unchanged.");
-  EXPECT_EQ(Contents(path), "old+new");
+  EXPECT_EQ(late.error(), kBusy);
+  EXPECT_EQ(files_.Contents("events.json"), "old");
+
+  auto created = OpenOutputFile(files_, "new.json", false);
+  ASSERT_TRUE(created.has_value()) << created.error();
+  EXPECT_EQ(created->size, 0);
+  WriteAndClose(*created->sink, "data");
+  EXPECT_EQ(files_.Contents("new.json"), "data");
 }
 
-// One run at a time per file: a second one, here or in another process, is
-// refused while the first holds it, and may go once the first has closed it.
+// One run at a time per file: a second one is refused while the first holds
+// it, and may go once the first has closed it.
 TEST_F(OutputFile, OneWriterAtATime) {
-  const std::string path = Path("events.json");
-  Put(path, "old");
-  auto first = LookUpOutput(path);
+  files_.Put("events.json", "old");
+  auto first = LookUpOutput(files_, "events.json");
   ASSERT_TRUE(first.has_value()) << first.error();
   for (bool exists : {true, false}) {
-    auto second = OpenOutputFile(path, exists);
+    auto second = OpenOutputFile(files_, "events.json", exists);
     ASSERT_FALSE(second.has_value());
-    EXPECT_EQ(second.error(), "Another download or stream is using " + path + "; the file was left unchanged.");
+    EXPECT_EQ(second.error(), kBusy);
   }
-  auto again = LookUpOutput(path);
+  auto again = LookUpOutput(files_, "events.json");
   ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error(), kBusy);
   WriteAndClose(*first->file, "+new");
-  auto after = LookUpOutput(path);
+  auto after = LookUpOutput(files_, "events.json");
   ASSERT_TRUE(after.has_value()) << after.error();
   EXPECT_EQ(after->size, 7);
-  EXPECT_EQ(Contents(path), "old+new");
-}
-
-TEST_F(OutputFile, CreatesWithEveryonesReadWriteLessTheUmask) {
-  for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
-    SCOPED_TRACE(mask);
-    const std::string path = Path(("created-" + std::to_string(mask)).c_str());
-    const mode_t saved = ::umask(mask);
-    auto sink = OpenOutputFile(path, false);
-    ::umask(saved);
-    ASSERT_TRUE(sink.has_value()) << sink.error();
-    WriteAndClose(*sink->sink, "data");
-    struct stat st {};
-    ASSERT_EQ(::stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
-    EXPECT_EQ(Contents(path), "data");
-  }
-}
-
-TEST_F(OutputFile, FailuresCarryTheSystemsText) {
-  auto absent = OpenOutputFile(Path("no/such/dir"), false);
-  ASSERT_FALSE(absent.has_value());
-  EXPECT_EQ(absent.error(), "open " + Path("no/such/dir") + ": No such file or directory");
-
-  auto gone = OpenOutputFile(Path("vanished"), true);  // existed at look-up, gone since
-  ASSERT_FALSE(gone.has_value());
-  EXPECT_EQ(gone.error(), "open " + Path("vanished") + ": No such file or directory");
-
-  auto dir = OpenOutputFile(dir_.string(), true);
-  ASSERT_FALSE(dir.has_value());
-  EXPECT_EQ(dir.error(), "open " + dir_.string() + ": Is a directory");
-
-  auto full = OpenOutputFile("/dev/full", true);
-  ASSERT_TRUE(full.has_value()) << full.error();
-  auto written = full->sink->Write(std::string(100000, 'x'));
-  ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), "write /dev/full: No space left on device");
+  EXPECT_EQ(files_.Contents("events.json"), "old+new");
 }
 
 // A stream whose every write fails, as standard output on a full disk does.
