@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -177,6 +178,18 @@ class SystemFileAccess final : public Files {
 Files& SystemFiles() {
   static SystemFileAccess files;
   return files;
+}
+
+int WriteStandardOutput(std::string_view data) {
+  // In pieces an int can count: Windows' write takes and returns one.
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  while (!data.empty()) {
+    const auto n = ::write(1, data.data(), static_cast<unsigned>(std::min(data.size(), kPiece)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 && errno != 0 ? errno : EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
 }
 
 #ifdef _WIN32

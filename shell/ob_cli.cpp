@@ -120,6 +120,7 @@ int RunPlugin(int argc, char** argv) {
 
 int PluginMain(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
+  UseStandardOutputBuffer(std::cout);
   int status = RunPlugin(argc, argv);
   // Checked here once, whatever wrote it: output that did not reach standard
   // output (a full disk, a closed descriptor) makes the run a failure. A

@@ -3,6 +3,10 @@
 #include <cerrno>
 #include <cstring>
 #include <ostream>
+#include <streambuf>
+#include <string_view>
+
+#include "platform/files.h"
 
 namespace ob {
 namespace {
@@ -13,7 +17,58 @@ int ReportedSlot() {
   return slot;
 }
 
+// Standard output's buffer: bytes gather here and go to descriptor 1 when it
+// is full or flushed; a write larger than the buffer goes straight through.
+class DescriptorBuffer final : public std::streambuf {
+ public:
+  DescriptorBuffer() { setp(buffer_, buffer_ + sizeof buffer_); }
+  // The error number of the first failed write; 0 while none failed.
+  int FirstError() const { return error_; }
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (!Drain()) return traits_type::eof();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) {
+      *pptr() = traits_type::to_char_type(c);
+      pbump(1);
+    }
+    return traits_type::not_eof(c);
+  }
+
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (n < static_cast<std::streamsize>(sizeof buffer_)) return std::streambuf::xsputn(s, n);
+    if (!Drain() || !Put(std::string_view(s, static_cast<std::size_t>(n)))) return 0;
+    return n;
+  }
+
+  int sync() override { return Drain() ? 0 : -1; }
+
+ private:
+  bool Drain() {
+    const std::string_view held(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(buffer_, buffer_ + sizeof buffer_);
+    return Put(held);
+  }
+  bool Put(std::string_view data) {
+    if (error_ != 0) return false;
+    error_ = platform::WriteStandardOutput(data);
+    return error_ == 0;
+  }
+
+  char buffer_[64 << 10];
+  int error_ = 0;
+};
+
+// Never destroyed: the C++ library flushes std::cout after every static
+// object of ours has gone, through whatever buffer it has then.
+DescriptorBuffer& OwnBuffer() {
+  static DescriptorBuffer* const buffer = new DescriptorBuffer;
+  return *buffer;
+}
+
 }  // namespace
+
+void UseStandardOutputBuffer(std::ostream& out) { out.rdbuf(&OwnBuffer()); }
 
 std::string StandardOutputError(int error) { return std::string("write /dev/stdout: ") + std::strerror(error); }
 
@@ -21,6 +76,14 @@ void MarkOutputFailureReported(std::ostream& out) { out.iword(ReportedSlot()) = 
 
 bool FinishStandardOutput(std::ostream& out, std::ostream& err) {
   if (out.iword(ReportedSlot()) != 0) return true;
+  if (out.rdbuf() == &OwnBuffer()) {
+    // Its first failure's reason is kept: no retry is needed to learn it.
+    out.flush();
+    if (OwnBuffer().FirstError() == 0) return true;
+    err << StandardOutputError(OwnBuffer().FirstError()) << '\n';
+    err.flush();
+    return false;
+  }
   const bool failed_before = !out;
   // A write that failed earlier left the stream bad and its bytes in the
   // buffer; the system's reason of then is gone, so the flush is tried again

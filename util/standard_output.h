@@ -12,6 +12,12 @@ namespace ob {
 // to standard output is shown, by whoever finds it.
 std::string StandardOutputError(int error);
 
+// Gives `out` (std::cout) a buffer of its own that writes to descriptor 1 and
+// keeps the system's reason for the first failed write: the C++ library's
+// own buffer, in some builds, forgets it, and a full disk then reads as a
+// mere "I/O error". Once a write failed, nothing more is written.
+void UseStandardOutputBuffer(std::ostream& out);
+
 // Tells FinishStandardOutput that a failed write to `out` has been reported
 // already (a download reports its own), so that it is not reported twice.
 void MarkOutputFailureReported(std::ostream& out);

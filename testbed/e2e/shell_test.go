@@ -417,12 +417,6 @@ func TestOutputLostToAFullDevice(t *testing.T) {
 				bed.Service.Reply(c.method, c.path, c.status, c.answer)
 			}
 			res := bed.RunCmd(t, harness.Cmd{Args: c.args, Stdin: c.stdin, Stdout: full})
-			// The static release build's C library drops its buffer after a
-			// failed write and keeps no reason: the end of the run then knows
-			// only that the output was lost.
-			if c.err == lost && res.Code == 1 && res.Stdout == "" && res.Stderr == "write /dev/stdout: I/O error\n" {
-				return
-			}
 			harness.CheckResult(t, res, "", c.err, c.code)
 		})
 	}
