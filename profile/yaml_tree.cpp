@@ -23,24 +23,6 @@ namespace {
 // records recursively.
 constexpr std::size_t kMaxDepth = 499;
 
-void AppendUtf8(std::string& out, std::uint32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // A UTF-16 or UTF-32 text (`unit` bytes per code unit) in UTF-8, a lone
 // surrogate, a value beyond U+10FFFF or a trailing partial unit read as
 // U+FFFD.
@@ -61,15 +43,15 @@ std::string FromWide(std::string_view text, std::size_t unit, bool big_endian) {
     if (unit == 2 && c >= 0xD800 && c <= 0xDBFF && i + 4 <= text.size()) {
       std::uint32_t low = at(i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
+        jsons::AppendUtf8(out, 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
         continue;
       }
     }
     bool valid = c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF);
-    AppendUtf8(out, valid ? c : 0xFFFD);
+    jsons::AppendUtf8(out, valid ? c : 0xFFFD);
   }
-  if (i < text.size()) AppendUtf8(out, 0xFFFD);
+  if (i < text.size()) jsons::AppendUtf8(out, 0xFFFD);
   return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "util/jsons/utf8.h"
+
 namespace ob::jsons::impl {
 
 namespace {
@@ -13,27 +15,6 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// The UTF-8 form of code point `cp`.
-std::string Utf8(std::uint32_t cp) {
-  std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-  return out;
 }
 
 }  // namespace
@@ -123,19 +104,21 @@ bool LongTexts::Decoder::Step(char c, Blocks& out) {
       unit_ = unit_ * 16 + static_cast<std::uint32_t>(v);
       if (++digits_ < 4) return true;
       const bool low = unit_ >= 0xDC00 && unit_ <= 0xDFFF;
+      std::uint32_t cp = unit_;
       if (state_ == State::kLowHex) {
         // A high surrogate takes a low one, and only that.
         if (!low) return false;
-        out.Append(Utf8(0x10000 + ((high_ - 0xD800) << 10) + (unit_ - 0xDC00)));
+        cp = 0x10000 + ((high_ - 0xD800) << 10) + (unit_ - 0xDC00);
       } else if (unit_ >= 0xD800 && unit_ <= 0xDBFF) {
         high_ = unit_;
         state_ = State::kLowBackslash;
         return true;
       } else if (low) {
         return false;  // a low surrogate without its high one
-      } else {
-        out.Append(Utf8(unit_));
       }
+      std::string utf8;
+      AppendUtf8(utf8, cp);
+      out.Append(utf8);
       state_ = State::kPlain;
       return true;
     }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,10 @@ namespace ob::jsons {
 // when the bytes there are not one (stray continuation byte, truncated or
 // overlong sequence, surrogate, or beyond U+10FFFF). Requires i < s.size().
 std::size_t Utf8SequenceLength(std::string_view s, std::size_t i);
+
+// Appends the UTF-8 encoding of code point `cp` (at most U+10FFFF; the
+// caller has ruled out surrogates where they matter).
+void AppendUtf8(std::string& out, std::uint32_t cp);
 
 // The UTF-8 encoding of U+FFFD, which takes the place of every byte that does
 // not belong to a well-formed sequence.
