@@ -58,7 +58,7 @@ std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, 
                                                                    OutputTarget& target) {
   if (target.to_stdout) return StreamSink(ctx.out());
   if (target.file) return std::move(target.file);
-  auto opened = OpenOutputFile(*ctx.files, output, false);
+  auto opened = OpenOutputFile(*ctx.files, output);
   if (!opened) return std::unexpected(opened.error());
   return std::move(opened->sink);
 }

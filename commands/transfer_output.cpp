@@ -80,14 +80,13 @@ std::expected<OutputTarget, std::string> LookUpOutput(platform::Files& files, co
   return OutputTarget{.exists = true, .size = held->size, .file = std::move(held->sink)};
 }
 
-std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path, bool exists) {
-  auto file =
-      files.OpenOutput(path, exists ? platform::OutputMode::kAppendExisting : platform::OutputMode::kAppendOrCreate);
+std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path) {
+  auto file = files.OpenOutput(path, platform::OutputMode::kAppendOrCreate);
   if (!file) return std::unexpected(std::move(file.error().text));
   auto held = Hold(std::move(*file), path);
   // Absent at the look-up and holding data now: another run made it, and
   // the data on its way starts at byte 0.
-  if (held && !exists && held->size > 0) return std::unexpected(Busy(path));
+  if (held && held->size > 0) return std::unexpected(Busy(path));
   return held;
 }
 

@@ -43,13 +43,12 @@ struct OpenedFile {
   std::int64_t size = 0;  // the bytes it held when opened
 };
 
-// Opens `path` for appending when it existed, else creates it with read and
-// write permission for everyone less the umask, and locks it. Never
-// truncates. A file locked by another run, or one that appeared with data
-// although it was absent, is refused unchanged with a message naming it;
-// other errors read "open <path>: <system's text>".
-[[nodiscard]] std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path,
-                                                                   bool exists);
+// Creates the file that LookUpOutput found absent (read and write permission
+// for everyone less the umask), or opens it for appending when it appeared
+// meanwhile, and locks it. Never truncates. A file locked by another run, or
+// one that appeared with data, is refused unchanged with a message naming
+// it; other errors read "open <path>: <system's text>".
+[[nodiscard]] std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path);
 
 // Writes to `out` (standard output), flushed after every chunk so that a
 // failing destination is noticed at once.

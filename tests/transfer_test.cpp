@@ -148,12 +148,12 @@ TEST_F(OutputFile, LookUpFailuresAreTheSystemsText) {
 // continued with data from byte 0: it is left alone.
 TEST_F(OutputFile, AFileThatAppearedWithDataIsLeftAlone) {
   files_.Put("events.json", "old");
-  auto late = OpenOutputFile(files_, "events.json", false);
+  auto late = OpenOutputFile(files_, "events.json");
   ASSERT_FALSE(late.has_value());
   EXPECT_EQ(late.error(), kBusy);
   EXPECT_EQ(files_.Contents("events.json"), "old");
 
-  auto created = OpenOutputFile(files_, "new.json", false);
+  auto created = OpenOutputFile(files_, "new.json");
   ASSERT_TRUE(created.has_value()) << created.error();
   EXPECT_EQ(created->size, 0);
   WriteAndClose(*created->sink, "data");
@@ -166,11 +166,9 @@ TEST_F(OutputFile, OneWriterAtATime) {
   files_.Put("events.json", "old");
   auto first = LookUpOutput(files_, "events.json");
   ASSERT_TRUE(first.has_value()) << first.error();
-  for (bool exists : {true, false}) {
-    auto second = OpenOutputFile(files_, "events.json", exists);
-    ASSERT_FALSE(second.has_value());
-    EXPECT_EQ(second.error(), kBusy);
-  }
+  auto second = OpenOutputFile(files_, "events.json");
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error(), kBusy);
   auto again = LookUpOutput(files_, "events.json");
   ASSERT_FALSE(again.has_value());
   EXPECT_EQ(again.error(), kBusy);
