@@ -69,6 +69,21 @@ std::string SystemText(std::string_view op, const std::string& path, int err) {
   return std::string(op) + " " + path + ": " + std::strerror(err);
 }
 
+// Writes all of `data` to `fd`, going on after partial writes and
+// interruptions, in pieces an int can count (Windows' write takes and returns
+// one). Returns 0, or the error number of the write that failed (EIO when it
+// wrote nothing and gave no reason).
+int WriteAll(int fd, std::string_view data) {
+  constexpr std::size_t kPiece = std::size_t{1} << 30;
+  while (!data.empty()) {
+    const auto n = ::write(fd, data.data(), static_cast<unsigned>(std::min(data.size(), kPiece)));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 && errno != 0 ? errno : EIO;
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return 0;
+}
+
 class SystemOutputFile final : public OutputFile {
  public:
   SystemOutputFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
@@ -77,12 +92,7 @@ class SystemOutputFile final : public OutputFile {
   }
 
   std::expected<void, std::string> Write(std::string_view data) override {
-    while (!data.empty()) {
-      const ssize_t n = ::write(fd_, data.data(), data.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return std::unexpected(SystemText("write", path_, n < 0 ? errno : EIO));
-      data.remove_prefix(static_cast<std::size_t>(n));
-    }
+    if (const int e = WriteAll(fd_, data); e != 0) return std::unexpected(SystemText("write", path_, e));
     return {};
   }
 
@@ -180,17 +190,7 @@ Files& SystemFiles() {
   return files;
 }
 
-int WriteStandardOutput(std::string_view data) {
-  // In pieces an int can count: Windows' write takes and returns one.
-  constexpr std::size_t kPiece = std::size_t{1} << 30;
-  while (!data.empty()) {
-    const auto n = ::write(1, data.data(), static_cast<unsigned>(std::min(data.size(), kPiece)));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 && errno != 0 ? errno : EIO;
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return 0;
-}
+int WriteStandardOutput(std::string_view data) { return WriteAll(1, data); }
 
 #ifdef _WIN32
 void PrepareStandardStreams() {
