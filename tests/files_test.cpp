@@ -10,7 +10,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <sstream>
 
@@ -105,11 +104,17 @@ class MemoryDisk final : public Disk {
   fake::MemoryFiles files_;
 };
 
-using MakeDisk = std::function<std::unique_ptr<Disk>()>;
+enum class DiskKind { kSystem, kMemory };
 
-class FilesTest : public ::testing::TestWithParam<MakeDisk> {
+class FilesTest : public ::testing::TestWithParam<DiskKind> {
  protected:
-  void SetUp() override { disk_ = GetParam()(); }
+  void SetUp() override {
+    if (GetParam() == DiskKind::kSystem) {
+      disk_ = std::make_unique<RealDisk>();
+    } else {
+      disk_ = std::make_unique<MemoryDisk>();
+    }
+  }
   std::unique_ptr<OutputFile> Open(const std::string& path, OutputMode mode) {
     auto file = disk_->files().OpenOutput(path, mode);
     EXPECT_TRUE(file.has_value()) << file.error().text;
@@ -226,11 +231,9 @@ TEST_P(FilesTest, OutputFailuresCarryTheSystemsText) {
   EXPECT_EQ(written.error(), "write " + full_path + ": No space left on device");
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, FilesTest,
-                         ::testing::Values(MakeDisk([] { return std::unique_ptr<Disk>(new RealDisk); }),
-                                           MakeDisk([] { return std::unique_ptr<Disk>(new MemoryDisk); })),
-                         [](const ::testing::TestParamInfo<MakeDisk>& info) {
-                           return info.index == 0 ? std::string("System") : std::string("Memory");
+INSTANTIATE_TEST_SUITE_P(Disks, FilesTest, ::testing::Values(DiskKind::kSystem, DiskKind::kMemory),
+                         [](const ::testing::TestParamInfo<DiskKind>& info) {
+                           return info.param == DiskKind::kSystem ? std::string("System") : std::string("Memory");
                          });
 
 // What only a real disk has: symbolic links, devices, and the permissions of
