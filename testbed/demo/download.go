@@ -1,12 +1,16 @@
 // Demo answers of the download and stream operations: a session's events as
-// a few megabytes of generated JSON, resumed at the "SIZE" the client already
-// holds, sent in small pieces so that the progress display has something to
-// show, and gzip-compressed for a stream when the client asks for it.
+// generated JSON, made as they are sent (a session of 92 days at account
+// level holds about a million events), resumed at the "SIZE" the client
+// already holds, the first megabytes sent in small pieces so that the
+// progress display has something to show, and gzip-compressed for a stream
+// when the client asks for it. The same session gives the same bytes every
+// time, so that a download cut short and continued equals a whole one.
 package demo
 
 import (
 	"encoding/json"
 	"fmt"
+	"io"
 	"net/http"
 	"sort"
 	"strconv"
@@ -17,74 +21,84 @@ import (
 )
 
 const (
-	// At most about 17 MB of data per session: a day of three spaces
-	// (3 × 7999 events) fits whole, so that a one-day session always holds
-	// all of its day.
-	maxDataEvents = 24000
-	pieceSize     = 32 << 10
-	// A download takes at most about this long, however large.
-	maxSpread = 2 * time.Second
+	pieceSize = 32 << 10
+	// The first bytes of an answer go at a pace a person can follow; the
+	// rest at full speed.
+	pacedSize = 4 << 20
 )
 
-// piecePause spreads a download of a few megabytes over about a second.
+// piecePause spreads the first few megabytes of a download over about a
+// second.
 var piecePause = 8 * time.Millisecond
 
-func installDownload(s *service.Server, wd *world) {
-	s.Handle("GET", "/v3/events/download", guard(wd.download))
-	s.Handle("GET", "/v3/events/stream", guard(wd.stream))
+func installDownload(s *service.Server, st store) {
+	s.Handle("GET", "/v3/events/download", sendSession(st, false))
+	s.Handle("GET", "/v3/events/stream", sendSession(st, true))
 }
 
-// sessionFor finds the session named in "SESSIONID"; nil after answering
-// 400 or 404 when there is none.
-func (wd *world) sessionFor(w http.ResponseWriter, r *http.Request) *session {
+// sendSession answers with the events of the session named in "SESSIONID":
+// the session is looked up (and its access time set) under the lock, its
+// data made and sent after the lock is released, so that a download stalled
+// on its reader holds up no other command.
+func sendSession(st store, stream bool) http.HandlerFunc {
+	return guard(func(w http.ResponseWriter, r *http.Request) {
+		var a *answer
+		var sess *session
+		err := st.with(func(wd *world) {
+			a = &answer{header: http.Header{}}
+			sess = wd.sessionFor(a, r, stream)
+		})
+		switch {
+		case err != nil:
+			fail(w, http.StatusInternalServerError, "the playground's state: %v", err)
+		case sess == nil:
+			a.send(w)
+		case stream && strings.Contains(r.Header.Get("Accept-Encoding"), "gzip"):
+			service.Gzip(func(w http.ResponseWriter, r *http.Request) { sendData(w, r, sess.parts()) })(w, r)
+		default:
+			sendData(w, r, sess.parts())
+		}
+	})
+}
+
+// sessionFor is a copy of the session named in "SESSIONID", whose data is
+// to be sent; nil after answering 400 or 404 when there is none, or with
+// the service's message when it has expired.
+func (wd *world) sessionFor(w http.ResponseWriter, r *http.Request, stream bool) *session {
 	id := r.Header.Get("SESSIONID")
 	if id == "" {
 		writeText(w, http.StatusBadRequest, "the SESSIONID header is missing")
 		return nil
 	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	sess := wd.find(id)
 	if sess == nil {
 		writeText(w, http.StatusNotFound, "session "+id+" not found")
 		return nil
 	}
-	sess.AccessTime = time.Now().UTC().Format(timeFormat)
-	return sess
-}
-
-func (wd *world) download(w http.ResponseWriter, r *http.Request) {
-	sess := wd.sessionFor(w, r)
-	if sess == nil {
-		return
-	}
-	if sess.Status == "expired" {
-		writeText(w, http.StatusOK, "session "+sess.ID+" has expired, open a new one with 'cf ob session create'")
-		return
-	}
-	sendData(w, r, sess.data())
-}
-
-func (wd *world) stream(w http.ResponseWriter, r *http.Request) {
-	sess := wd.sessionFor(w, r)
-	if sess == nil {
-		return
-	}
-	if sess.Status == "expired" {
+	sess.AccessTime = clock().Format(timeFormat)
+	switch {
+	case sess.Status != "expired":
+		c := *sess
+		return &c
+	case stream:
 		writeText(w, http.StatusGone, "session "+sess.ID+" has expired")
-		return
+	default:
+		writeText(w, http.StatusOK, "session "+sess.ID+" has expired, open a new one with 'cf ob session create'")
 	}
-	if strings.Contains(r.Header.Get("Accept-Encoding"), "gzip") {
-		service.Gzip(func(w http.ResponseWriter, r *http.Request) { sendData(w, r, sess.data()) })(w, r)
-		return
-	}
-	sendData(w, r, sess.data())
+	return nil
 }
 
-// sendData answers 200 with data from the "SIZE" offset on and a
-// "Content-Range" that states the whole size.
-func sendData(w http.ResponseWriter, r *http.Request, data []byte) {
-	total := int64(len(data))
+// sendData answers 200 with the data of the parts from the "SIZE" offset on
+// and a "Content-Range" that states the whole size.
+func sendData(w http.ResponseWriter, r *http.Request, ps []part) {
+	days := byDay(ps)
+	var total int64
+	for _, d := range days {
+		total += d.size
+	}
+	if total > 0 {
+		total += listFrameSize
+	}
 	h := w.Header()
 	h.Set("Content-Type", "application/json")
 	if total == 0 {
@@ -99,25 +113,146 @@ func sendData(w http.ResponseWriter, r *http.Request, data []byte) {
 	h.Set("Content-Range", fmt.Sprintf("bytes %d-%d/%d", off, total-1, total))
 	h.Set("Content-Length", strconv.FormatInt(total-off, 10))
 	w.WriteHeader(http.StatusOK)
-	f, _ := w.(http.Flusher)
-	pause := piecePause
-	if pieces := (total - off + pieceSize - 1) / pieceSize; time.Duration(pieces)*pause > maxSpread {
-		pause = maxSpread / time.Duration(pieces)
+	pw := &pacedWriter{w: w}
+	if writeData(pw, days, off) == nil {
+		pw.flush()
 	}
-	for rest := data[off:]; len(rest) > 0; {
-		n := pieceSize
-		if n > len(rest) {
-			n = len(rest)
+}
+
+// dayParts are the parts of one day and the size of their lines.
+type dayParts struct {
+	parts []part
+	size  int64
+}
+
+func byDay(ps []part) []dayParts {
+	var days []dayParts
+	for i := 0; i < len(ps); {
+		first := i
+		var size int64
+		for ; i < len(ps) && ps[i].day.Equal(ps[first].day); i++ {
+			size += linesSize(ps[i].space, ps[i].day, ps[i].k)
 		}
-		if _, err := w.Write(rest[:n]); err != nil {
-			return
-		}
-		if f != nil {
-			f.Flush()
-		}
-		rest = rest[n:]
-		time.Sleep(pause)
+		days = append(days, dayParts{ps[first:i], size})
 	}
+	return days
+}
+
+// timedEvent is one event of a day's data, before it is made.
+type timedEvent struct {
+	at    time.Time
+	x     uint64
+	space string
+}
+
+// events are the events of a day's parts in the order of their times.
+func (d dayParts) events() []timedEvent {
+	var evs []timedEvent
+	for _, p := range d.parts {
+		ds := daySeed(p.space, p.day)
+		for j := int64(0); j < p.k; j++ {
+			evs = append(evs, timedEvent{eventAt(p.day, j, p.n), eventSeed(ds, j), p.space})
+		}
+	}
+	sort.SliceStable(evs, func(a, b int) bool { return evs[a].at.Before(evs[b].at) })
+	return evs
+}
+
+// dataCursor writes the bytes of the data that lie at or after off; pos is
+// where the next bytes lie.
+type dataCursor struct {
+	w        io.Writer
+	pos, off int64
+	err      error
+}
+
+func (c *dataCursor) put(b []byte) {
+	end := c.pos + int64(len(b))
+	if c.err == nil && end > c.off {
+		if skip := c.off - c.pos; skip > 0 {
+			b = b[skip:]
+		}
+		_, c.err = c.w.Write(b)
+	}
+	c.pos = end
+}
+
+// writeData writes the data of the days from off on: a JSON list, one
+// event a line (see listFrameSize). What lies before off is skipped by its
+// size, without making it.
+func writeData(w io.Writer, days []dayParts, off int64) error {
+	c := &dataCursor{w: w, off: off}
+	c.put([]byte("[\n"))
+	var line []byte
+	for i, d := range days {
+		lastDay := i == len(days)-1
+		if !lastDay && c.pos+d.size <= off {
+			c.pos += d.size
+			continue
+		}
+		evs := d.events()
+		for k, e := range evs {
+			spaceLen := jsonLen(e.space)
+			size := eventSize(e.x, spaceLen) + 2
+			last := lastDay && k == len(evs)-1
+			if last {
+				size-- // no comma
+			}
+			if c.pos+size <= off {
+				c.pos += size
+				continue
+			}
+			b, _ := json.Marshal(newEvent(e.x, e.space, e.at))
+			line = append(line[:0], b...)
+			if last {
+				line = append(line, '\n')
+			} else {
+				line = append(line, ",\n"...)
+			}
+			c.put(line)
+			if c.err != nil {
+				return c.err
+			}
+		}
+	}
+	c.put([]byte("]\n"))
+	return c.err
+}
+
+// pacedWriter gathers the data into pieces of pieceSize, each flushed to
+// the client, pausing after each of the first pacedSize bytes' pieces.
+type pacedWriter struct {
+	w    http.ResponseWriter
+	buf  []byte
+	sent int64
+}
+
+func (p *pacedWriter) Write(b []byte) (int, error) {
+	p.buf = append(p.buf, b...)
+	if len(p.buf) >= pieceSize {
+		if err := p.flush(); err != nil {
+			return 0, err
+		}
+	}
+	return len(b), nil
+}
+
+func (p *pacedWriter) flush() error {
+	if len(p.buf) == 0 {
+		return nil
+	}
+	if _, err := p.w.Write(p.buf); err != nil {
+		return err
+	}
+	if f, ok := p.w.(http.Flusher); ok {
+		f.Flush()
+	}
+	p.sent += int64(len(p.buf))
+	p.buf = p.buf[:0]
+	if p.sent <= pacedSize {
+		time.Sleep(piecePause)
+	}
+	return nil
 }
 
 // event has the members of an audit event in the Cloud Auditing Data
@@ -284,47 +419,4 @@ func linesSize(space string, day time.Time, n int64) int64 {
 		size += eventSize(eventSeed(ds, j), spaceLen)
 	}
 	return size
-}
-
-// eventData makes the session's events: those of each day it holds, spread
-// over the day in the order of their times. A day every space and session
-// shares has the same events, so that a one-day session is the download of
-// that day; a session that holds a share of a day (see parts) has every
-// so many of its events.
-func eventData(sess *session) []byte {
-	type timed struct {
-		at    time.Time
-		x     uint64
-		space string
-	}
-	var out []byte
-	var day []timed
-	ps := sess.parts()
-	for i := 0; i < len(ps); {
-		day = day[:0]
-		for first := i; i < len(ps) && ps[i].day.Equal(ps[first].day); i++ {
-			p := ps[i]
-			ds := daySeed(p.space, p.day)
-			span := int64(p.day.AddDate(0, 0, 1).Sub(p.day))
-			for m := int64(0); m < p.k; m++ {
-				j := m * p.n / p.k
-				// span * j is at most a day of nanoseconds times a few thousand.
-				day = append(day, timed{p.day.Add(time.Duration(span * j / p.n)), eventSeed(ds, j), p.space})
-			}
-		}
-		sort.SliceStable(day, func(a, b int) bool { return day[a].at.Before(day[b].at) })
-		for _, e := range day {
-			if out == nil {
-				out = append(make([]byte, 0, sess.Events*700), "[\n"...)
-			}
-			b, _ := json.Marshal(newEvent(e.x, e.space, e.at))
-			out = append(append(out, b...), ",\n"...)
-		}
-	}
-	if out == nil {
-		return nil
-	}
-	// The last event has no comma after it.
-	out = append(out[:len(out)-2], '\n')
-	return append(out, "]\n"...)
 }
