@@ -611,3 +611,20 @@ func TestADaysSizeIsThatOfItsSession(t *testing.T) {
 		}
 	}
 }
+
+// An event made without reflection is the one json.Marshal writes, and as
+// long as eventSize says, whatever the space sent.
+func TestEventsAreWhatJSONWrites(t *testing.T) {
+	at := time.Date(2026, 3, 12, 16, 42, 7, 123456789, time.UTC)
+	for _, space := range []string{targetSpace, `<a&b> "q" \ é` + "\u2028\x01"} {
+		sp, _ := json.Marshal(space)
+		ds := daySeed(space, today())
+		for j := int64(0); j < 5000; j++ {
+			x := eventSeed(ds, j)
+			want, _ := json.Marshal(newEvent(x, space, at))
+			if got := appendEvent(nil, x, sp, at); !bytes.Equal(got, want) || int64(len(want)) != eventSize(x, len(sp)-2) {
+				t.Fatalf("event %x of %q:\n%s\nwant\n%s\nsize %d", x, space, got, want, eventSize(x, len(sp)-2))
+			}
+		}
+	}
+}
