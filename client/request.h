@@ -56,6 +56,9 @@ struct Request {
   // Headers that go only to the original scheme, host and port, like the
   // identity (they name what only that service may know).
   std::vector<std::string> origin_only = {};
+  // The answer is the user's data (events downloaded or streamed): a trace
+  // shows only its length.
+  bool user_data = false;
 };
 
 // A response whose headers have arrived; the body is read as it arrives.
@@ -69,6 +72,8 @@ class Response {
   // Every value the header was given, in order (a header sent twice, or a
   // list split over lines); by default the first value alone.
   virtual std::vector<std::string> HeaderValues(std::string_view name) const;
+  // Every header as it arrived, in order (for the trace); none by default.
+  virtual Headers AllHeaders() const { return {}; }
   // Hands over the next piece of the body as it arrives (replacing `chunk`'s
   // content; pieces of up to about 64 KiB). Returns false at the end of
   // the body, or the error text.
@@ -79,6 +84,7 @@ class Response {
   std::string Failed(std::string_view cause) const;
   // Set by DoRequest: "Get <address>", the request as failures name it.
   void SetRequestName(std::string name) { request_name_ = std::move(name); }
+  const std::string& RequestName() const { return request_name_; }
 
   // What the user should know though the request went on (a trusted-roots
   // setting that was left out), already translated, one line each. The

@@ -41,6 +41,7 @@ class Transfer final : public Response {
   long Status() const override { return status_; }
   std::string Header(std::string_view name) const override;
   std::vector<std::string> HeaderValues(std::string_view name) const override;
+  Headers AllHeaders() const override { return headers_; }
   [[nodiscard]] std::expected<bool, std::string> Read(std::string& chunk) override;
 
  private:

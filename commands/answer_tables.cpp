@@ -27,7 +27,7 @@ void StripQuotes(std::string& text) {
 Result PrintStreamedList(const Context& ctx, Sent sent, std::string_view key, const std::vector<ListColumn>& columns,
                          std::string_view none) {
   if (!sent) return std::unexpected(std::move(sent.error()));
-  if (ctx.output == OutputMode::kJson) return PrintJsonList(ctx, **sent, key);
+  if (ctx.output == OutputFormat::kJson) return PrintJsonList(ctx, **sent, key);
   std::vector<std::string> headers;
   for (const ListColumn& c : columns) headers.push_back(c.header);
   Table table = NewTable(headers);
@@ -77,7 +77,7 @@ Table StreamedMemberTable(const jsons::PieceSource& next, const std::string& nam
 Result PrintStreamedMembers(const Context& ctx, Sent sent, const std::string& name_header,
                             const std::string& value_header) {
   if (!sent) return std::unexpected(std::move(sent.error()));
-  if (ctx.output == OutputMode::kJson) return PrintJsonObject(ctx, **sent);
+  if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **sent);
   AnswerPieces pieces(**sent);
   Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, name_header, value_header);
   if (pieces.Error()) return std::unexpected(*pieces.Error());

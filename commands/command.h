@@ -71,7 +71,7 @@ using SendFunction = std::function<std::expected<std::unique_ptr<Response>, Requ
 
 // How tables and echoed answers are printed (OB_OUTPUT): boxed tables and
 // indented JSON, or the same data as JSON for scripts (commands/json_output.h).
-enum class OutputMode { kTable, kJson };
+enum class OutputFormat { kTable, kJson };
 
 struct FlagValue {
   FlagKind kind = FlagKind::Text;
@@ -97,7 +97,7 @@ struct Context {
   SendFunction send = [](Request req) { return DoRequest(std::move(req), ClientEnvironment{}); };
   platform::Files* files = &platform::SystemFiles();
   LocalTimeText local_time = FormatLocalTime;
-  OutputMode output = OutputMode::kTable;
+  OutputFormat output = OutputFormat::kTable;
 
   std::string String(std::string_view name) const;
   bool Bool(std::string_view name) const;

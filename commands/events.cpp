@@ -57,7 +57,7 @@ Result events_delete(Context& ctx) {
     return {};
   }
   ctx.out() << T("Deleted successfully") << "\n"
-            << (ctx.output == OutputMode::kJson ? EchoedJson(body) : Reindent(body)) << "\n";
+            << (ctx.output == OutputFormat::kJson ? EchoedJson(body) : Reindent(body)) << "\n";
   return {};
 }
 

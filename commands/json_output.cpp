@@ -12,9 +12,9 @@
 
 namespace ob {
 
-std::expected<OutputMode, Failure> ChooseOutput(std::string_view value) {
-  if (value.empty() || value == "table") return OutputMode::kTable;
-  if (value == "json") return OutputMode::kJson;
+std::expected<OutputFormat, Failure> ChooseOutput(std::string_view value) {
+  if (value.empty() || value == "table") return OutputFormat::kTable;
+  if (value == "json") return OutputFormat::kJson;
   return std::unexpected(TextFailure(
       Fill(T("OB_OUTPUT=%s is not an output format; use json, or table (the default)."), {std::string(value)})));
 }

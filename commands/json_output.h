@@ -13,7 +13,7 @@ namespace ob {
 
 // The output mode OB_OUTPUT names: unset, empty or "table" the tables,
 // "json" JSON; any other value is the failure, before any request.
-[[nodiscard]] std::expected<OutputMode, Failure> ChooseOutput(std::string_view value);
+[[nodiscard]] std::expected<OutputFormat, Failure> ChooseOutput(std::string_view value);
 
 // Prints the list `key` of the answer (its status already checked) as a JSON
 // array of its records, one per line, each as the service sent it (compact,

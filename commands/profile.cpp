@@ -157,7 +157,7 @@ Result profile_show(Context& ctx) {
   if (id.empty()) return std::unexpected(NoRegistration());
   auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id));
   if (!resp) return std::unexpected(resp.error());
-  if (ctx.output == OutputMode::kJson) return PrintJsonObject(ctx, **resp);
+  if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **resp);
   // Read as it arrives, so that the answer's text is not held beside its
   // document; an answer that is not one JSON object shows empty values.
   AnswerPieces pieces(**resp);

@@ -27,7 +27,7 @@ Result service_register(Context& ctx) {
   auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());
   ctx.out() << T("Success") << "\n"
-            << (ctx.output == OutputMode::kJson ? EchoedJson(*answer) : Reindent(*answer)) << "\n";
+            << (ctx.output == OutputFormat::kJson ? EchoedJson(*answer) : Reindent(*answer)) << "\n";
   return {};
 }
 

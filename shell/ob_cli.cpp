@@ -7,6 +7,7 @@
 #include "commands/registry.h"
 #include "i18n/i18n.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "shell/report.h"
@@ -93,7 +94,7 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
   // The handlers take these from their context.
   app.session.service_name = env.service_name;
   app.output = ChooseOutput(env.output);
-  app.send = ServiceSender(env, app.io);
+  app.send = ServiceSender(env, app.io, app.session, platform::SystemFiles());
   app.help_reruns = true;
   return Parse(app, args_);
 }

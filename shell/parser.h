@@ -19,7 +19,7 @@ struct App {
   SendFunction send;  // handed to every handler when set (Run sets it)
   // The output mode handed to every handler, or the failure of an OB_OUTPUT
   // the plugin does not know, which stops every handler before it starts.
-  std::expected<OutputMode, Failure> output = OutputMode::kTable;
+  std::expected<OutputFormat, Failure> output = OutputFormat::kTable;
   // When true, the top-level help command re-runs the parser on
   // "ob W --help R..." (Run sets it; the metadata rendering does not need it).
   bool help_reruns = false;

@@ -96,7 +96,7 @@ TEST_F(JsonOutputTest, EachPrintingCommand) {
     s.service_name = "svc-a";
     run.WithSession(s).Args(c.args);
     if (c.command == "delete") run.Flag("start", "2026-12-18").Flag("end", "2026-12-18");
-    run.context().output = OutputMode::kJson;
+    run.context().output = OutputFormat::kJson;
     Result result = run.Run();
     EXPECT_EQ(FailureText(result), c.failure);
     EXPECT_EQ(run.out(), c.out);
@@ -113,7 +113,7 @@ TEST_F(JsonOutputTest, RegisterEchoesTheAnswerCompact) {
   Session s = kSession;
   s.service_name = "svc-a";
   run.WithSession(s).Files(files).Flag("file", "reg.json");
-  run.context().output = OutputMode::kJson;
+  run.context().output = OutputFormat::kJson;
   EXPECT_EQ(FailureText(run.Run()), "");
   EXPECT_EQ(run.out(), "Success\n{\"id\":\"r-1\",\"weight\":2.50}\n");
 }
@@ -121,9 +121,9 @@ TEST_F(JsonOutputTest, RegisterEchoesTheAnswerCompact) {
 TEST_F(JsonOutputTest, ChoosingTheMode) {
   struct Case {
     const char* value;
-    std::optional<OutputMode> want;  // none: refused
+    std::optional<OutputFormat> want;  // none: refused
   };
-  const Case kCases[] = {{"", OutputMode::kTable},  {"table", OutputMode::kTable}, {"json", OutputMode::kJson},
+  const Case kCases[] = {{"", OutputFormat::kTable},  {"table", OutputFormat::kTable}, {"json", OutputFormat::kJson},
                          {"JSON", std::nullopt},     {"yaml", std::nullopt},        {"json ", std::nullopt}};
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.value);

@@ -3,6 +3,8 @@ package e2e
 
 import (
 	"encoding/json"
+	"os"
+	"path/filepath"
 	"strings"
 	"testing"
 
@@ -63,6 +65,90 @@ func TestOutputJSON(t *testing.T) {
 		harness.CheckResult(t, res, "", "OB_OUTPUT=yaml ist kein Ausgabeformat; verwenden Sie json oder table (die Voreinstellung).\n", 1)
 		if reqs := bed.Service.Requests(); len(reqs) != 0 {
 			t.Fatalf("requests sent: %+v", reqs)
+		}
+	})
+}
+
+func TestTrace(t *testing.T) {
+	admin := harness.AdminToken()
+	// The service's answer repeats the secrets, so that the trace must hide
+	// them wherever they stand.
+	answer := `{"message":"no such service","token":"bearer test-token","admin":"` + admin + `","proxy":"proxy-secret"}`
+	run := func(t *testing.T, trace string) (*harness.Bed, harness.Result) {
+		bed := harness.New(t)
+		bed.Service.Reply("GET", "/v3/tokens", 400, answer, "Content-Type", "application/json")
+		proxy := strings.Replace(bed.Proxy.URL(), "http://", "http://trace-user:proxy-secret@", 1)
+		res := bed.RunCmd(t, harness.Cmd{Args: []string{"token", "list"}, Env: map[string]string{
+			"CF_TRACE": trace, "OB_ADMIN_TOKEN": admin, "OB_SERVICE_NAME": "svc-a", "HTTPS_PROXY": proxy}})
+		return bed, res
+	}
+	checkTrace := func(t *testing.T, trace string) {
+		t.Helper()
+		for _, want := range []string{
+			"REQUEST: [",
+			"GET /v3/tokens HTTP/1.1\nHost: " + evServiceHost + "\n",
+			"X-Auth-Token: [PRIVATE DATA HIDDEN]\n",
+			"X-Auth-Service: svc-a\n",
+			"RESPONSE: [",
+			"HTTP/1.1 400 Bad Request\n",
+			"Content-Type: application/json\n",
+			`{"message":"no such service","token":"[PRIVATE DATA HIDDEN]","admin":"[PRIVATE DATA HIDDEN]","proxy":"[PRIVATE DATA HIDDEN]"}`,
+		} {
+			if !strings.Contains(trace, want) {
+				t.Errorf("trace lacks %q:\n%s", want, trace)
+			}
+		}
+	}
+	checkHidden := func(t *testing.T, texts ...string) {
+		t.Helper()
+		for _, text := range texts {
+			for _, secret := range []string{"test-token", admin, "proxy-secret"} {
+				if strings.Contains(text, secret) {
+					t.Errorf("%q shows in:\n%s", secret, text)
+				}
+			}
+		}
+	}
+
+	t.Run("true: on standard error, before the failure", func(t *testing.T) {
+		for _, value := range []string{"true", "TRUE", "True"} {
+			_, res := run(t, value)
+			if res.Code != 1 || res.Stdout != "" || !strings.HasSuffix(res.Stderr, "\n\nFailed: Bad Request\n") {
+				t.Fatalf("got %+v", res)
+			}
+			checkTrace(t, res.Stderr)
+			checkHidden(t, res.Stdout, res.Stderr)
+		}
+	})
+
+	t.Run("a path: appended to a file for its owner alone", func(t *testing.T) {
+		bed, res := run(t, "trace.log")
+		harness.CheckResult(t, res, "", "Failed: Bad Request\n", 1)
+		path := filepath.Join(bed.Dir, "trace.log")
+		info, err := os.Stat(path)
+		if err != nil || info.Mode().Perm() != 0o600 {
+			t.Fatalf("trace file %v, %v", info, err)
+		}
+		first, _ := os.ReadFile(path)
+		checkTrace(t, string(first))
+		checkHidden(t, string(first))
+		res = bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Env: map[string]string{"CF_TRACE": "trace.log"}})
+		both, _ := os.ReadFile(path)
+		if !strings.HasPrefix(string(both), string(first)) || !strings.Contains(string(both[len(first):]), "GET /v3/sessions HTTP/1.1") {
+			t.Fatalf("second run not appended:\n%s", both)
+		}
+	})
+
+	t.Run("a file that cannot be opened: a warning, and the command goes on", func(t *testing.T) {
+		_, res := run(t, "no/such/folder/trace.log")
+		harness.CheckResult(t, res, "",
+			"CF_TRACE: no/such/folder/trace.log could not be opened for writing; no trace is written.\nFailed: Bad Request\n", 1)
+	})
+
+	t.Run("false or unset: no trace", func(t *testing.T) {
+		for _, value := range []string{"false", "FALSE", ""} {
+			_, res := run(t, value)
+			harness.CheckResult(t, res, "", "Failed: Bad Request\n", 1)
 		}
 	})
 }
