@@ -5,12 +5,11 @@
 
 #include <openssl/crypto.h>
 
-#include "platform/trust.h"
 
 namespace ob {
 namespace {
 
-std::expected<CurlApi, std::string> Init() {
+std::expected<CurlApi, std::string> Init(bool read_tls_configuration) {
   // Older libcurl headers declare curl_url_get without the const.
   auto url_get = [](const CURLU* u, CURLUPart what, char** part, unsigned int flags) {
     return curl_url_get(const_cast<CURLU*>(u), what, part, flags);
@@ -23,7 +22,7 @@ std::expected<CurlApi, std::string> Init() {
               &curl_url_cleanup, &curl_url_strerror, &curl_free};
   // OpenSSL reads its configuration once, at its first initialisation; told
   // first not to, it never does.
-  if (!platform::MayReadTlsConfiguration()) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  if (!read_tls_configuration) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     return std::unexpected(std::string("cannot initialise libcurl: ") + api.easy_strerror(rc));
   }
@@ -32,8 +31,8 @@ std::expected<CurlApi, std::string> Init() {
 
 }  // namespace
 
-std::expected<const CurlApi*, std::string> InitCurl() {
-  static const std::expected<CurlApi, std::string> kApi = Init();
+std::expected<const CurlApi*, std::string> InitCurl(bool read_tls_configuration) {
+  static const std::expected<CurlApi, std::string> kApi = Init(read_tls_configuration);
   if (!kApi) return std::unexpected(kApi.error());
   return &*kApi;
 }

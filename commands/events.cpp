@@ -8,6 +8,7 @@
 #include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/confirm.h"
+#include "commands/json_output.h"
 #include "commands/events_transfer.h"
 #include "commands/range_flags.h"
 #include "commands/service_request.h"
@@ -55,7 +56,8 @@ Result events_delete(Context& ctx) {
     ctx.out() << "No events to delete.\n";
     return {};
   }
-  ctx.out() << T("Deleted successfully") << "\n" << Reindent(body) << "\n";
+  ctx.out() << T("Deleted successfully") << "\n"
+            << (ctx.output == OutputFormat::kJson ? EchoedJson(body) : Reindent(body)) << "\n";
   return {};
 }
 

@@ -6,6 +6,7 @@
 #include "client/escape.h"
 #include "commands/command.h"
 #include "commands/file_io.h"
+#include "commands/json_output.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
@@ -25,7 +26,8 @@ Result service_register(Context& ctx) {
 
   auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());
-  ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
+  ctx.out() << T("Success") << "\n"
+            << (ctx.output == OutputFormat::kJson ? EchoedJson(*answer) : Reindent(*answer)) << "\n";
   return {};
 }
 

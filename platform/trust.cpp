@@ -110,14 +110,16 @@ Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert
   return t;
 }
 
-bool MayReadTlsConfiguration() {
+bool MayReadTlsConfiguration([[maybe_unused]] std::string_view openssl_conf) {
 #if defined(_WIN32)
-  return NonEmpty(std::getenv("OPENSSL_CONF")) != nullptr;
+  return !openssl_conf.empty();
 #else
   return true;
 #endif
 }
 
-Trust SystemTrust() { return ChooseTrust("", std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")); }
+Trust SystemTrust(const std::string& cert_file, const std::string& cert_dir) {
+  return ChooseTrust("", cert_file.c_str(), cert_dir.c_str());
+}
 
 }  // namespace ob::platform

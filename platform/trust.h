@@ -24,21 +24,21 @@ struct Trust {
   std::vector<IgnoredTrust> ignored;  // to be told to the user
 };
 
-// The system's roots plus SSL_CERT_DIR (more directories) and SSL_CERT_FILE
-// (a bundle). Linux: the hashed directory /etc/ssl/certs; where the system
+// The system's roots plus SSL_CERT_DIR (`cert_dir`, more directories) and
+// SSL_CERT_FILE (`cert_file`, a bundle); "" for either: none. Linux: the hashed directory /etc/ssl/certs; where the system
 // keeps no hashed directory (Red Hat family, SUSE, ...), its bundle file.
 // Windows uses the system store (nothing to choose here). An SSL_CERT_FILE
 // that exists but is not a regular file is ignored (the system's bundle
 // stays), and so is an SSL_CERT_DIR folder holding a certificate name
 // ("<8 hex digits>.<n>", CRLs "....r<n>") that is not one.
-[[nodiscard]] Trust SystemTrust();
+[[nodiscard]] Trust SystemTrust(const std::string& cert_file, const std::string& cert_dir);
 
 // Whether the statically linked TLS library may read its configuration file
 // from the folder it was built with. On Windows that folder lies on the
 // current drive, where any user may create it, so a configuration is read
-// there only from where OPENSSL_CONF says; elsewhere it is the system's
+// there only from where OPENSSL_CONF (`openssl_conf`) says; elsewhere it is the system's
 // /etc/ssl, which only administrators can write.
-[[nodiscard]] bool MayReadTlsConfiguration();
+[[nodiscard]] bool MayReadTlsConfiguration(std::string_view openssl_conf);
 
 // The choice itself, under a root folder, with the two variables given.
 [[nodiscard]] Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert_dir);
