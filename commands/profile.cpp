@@ -13,7 +13,6 @@
 #include "commands/file_io.h"
 #include "commands/file_upload.h"
 #include "profile/doc.h"
-#include "profile/tree.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/ascii.h"
@@ -98,7 +97,7 @@ Result profile_validate(Context& ctx) {
 
   // A file of any other kind (".yml" included) is not read: the profile
   // stays empty and fails on every required member.
-  std::expected<profile::Document, std::string> read = profile::ReadJson("{}");
+  std::expected<profile::Document, std::string> read = profile::EmptyProfile();
   if (ext == "yaml" || ext == "json") {
     read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
     if (!read) return std::unexpected(TextFailure(read.error()));

@@ -27,26 +27,25 @@ class OstreamSink final : public Sink {
   explicit OstreamSink(std::ostream& out) : out_(out) {}
 
   std::expected<void, std::string> Write(std::string_view data) override {
-    errno = 0;
     out_.write(data.data(), static_cast<std::streamsize>(data.size()));
     out_.flush();
     return Check();
   }
 
   std::expected<void, std::string> Close() override {
-    errno = 0;
     out_.flush();
     return Check();
   }
 
  private:
-  // The stream keeps no error code; the failed write(2) left it in errno.
-  // The download reports the failure itself; the end of the program must
-  // not report it again.
+  // Standard output's buffer keeps the reason of its first failed write
+  // (errno may have been changed by anything since). The download reports
+  // the failure itself; the end of the program must not report it again.
   std::expected<void, std::string> Check() const {
     if (out_) return {};
     MarkOutputFailureReported(out_);
-    return std::unexpected(StandardOutputError(errno != 0 ? errno : EIO));
+    const int error = KeptWriteError(out_);
+    return std::unexpected(StandardOutputError(error != 0 ? error : EIO));
   }
 
   std::ostream& out_;

@@ -3,8 +3,8 @@
 #include <initializer_list>
 #include <string>
 
+#include "profile/record_view.h"
 #include "profile/rules.h"
-#include "profile/tree.h"
 
 namespace ob::profile {
 

@@ -152,7 +152,8 @@ struct Profile {
 // An alias is an entry naming the node its anchor stands on, so what an
 // anchor names is held once, however often it is used. The records above
 // are the shape that validation and writing read it by: a later repeat of a
-// key overrides an earlier one. Built only by ReadYaml and ReadJson.
+// key overrides an earlier one. Built by ReadYaml and ReadJson (and
+// EmptyProfile).
 class Document {
  public:
   enum class Kind : std::uint8_t { Null, Text, Number, Bool, List, Map, Alias };
@@ -236,6 +237,10 @@ class Document {
 // when no member has exactly that key; texts must be JSON strings. The error
 // names the offending key, or the line and column of a syntax error.
 [[nodiscard]] std::expected<Document, std::string> ReadJson(std::string_view text);
+
+// A profile with no members (a JSON object without keys): what a file that is
+// neither YAML nor JSON stands for, failing every required member.
+[[nodiscard]] Document EmptyProfile();
 
 // Calls `line` for every member that fails its rules, in document order.
 // Each line reads

@@ -2,7 +2,7 @@
 // spaces per level, the service's escapes.
 #include <string>
 
-#include "profile/tree.h"
+#include "profile/record_view.h"
 #include "util/jsons/quote.h"
 
 namespace ob::profile {

@@ -1,6 +1,8 @@
-// The system's files on a real disk: reading only regular files, writing
-// with the system's error texts, the lock one run holds, and the permissions
-// of a new file. Everything above them is tried over files in memory.
+// The files interface: the system's files on a real disk and the in-memory
+// files the handler tests use run the same cases (reading only regular
+// files, the system's error texts, appending and replacing, the lock one run
+// holds), so that the fake's texts are the system's. The permissions of a
+// new file and symbolic links are the real disk's alone.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,9 +10,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "platform/files.h"
+#include "tests/memory_files.h"
 
 namespace ob::platform {
 namespace {
@@ -18,44 +22,112 @@ namespace {
 namespace fs = std::filesystem;
 using Kind = FileError::Kind;
 
-class SystemFilesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+// A place to put files, on the real disk or in memory.
+class Disk {
+ public:
+  virtual ~Disk() = default;
+  virtual Files& files() = 0;
+  virtual bool real() const = 0;
+  // The folder every case works in, and a path in it.
+  virtual std::string Dir() const = 0;
+  std::string Path(const std::string& name) const { return Dir() + "/" + name; }
+  virtual std::string Put(const std::string& name, const std::string& content) = 0;
+  virtual std::string Folder(const std::string& name) = 0;
+  // A FIFO without a writer: refused unread.
+  virtual std::string Fifo(const std::string& name) = 0;
+  virtual std::string Contents(const std::string& path) = 0;
+  // A file whose writes fail as on a full disk.
+  virtual std::string Full() = 0;
+};
+
+class RealDisk final : public Disk {
+ public:
+  RealDisk() {
     dir_ = fs::temp_directory_path() / ("cfob-files-" + std::to_string(::getpid()) + "-" +
                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  std::string Put(const std::string& name, const std::string& content) const {
+  ~RealDisk() override { fs::remove_all(dir_); }
+  Files& files() override { return SystemFiles(); }
+  bool real() const override { return true; }
+  std::string Dir() const override { return dir_.string(); }
+  std::string Put(const std::string& name, const std::string& content) override {
     std::ofstream(Path(name), std::ios::binary) << content;
     return Path(name);
   }
-  static std::string Contents(const std::string& path) {
+  std::string Folder(const std::string& name) override {
+    fs::create_directory(Path(name));
+    return Path(name);
+  }
+  std::string Fifo(const std::string& name) override {
+    EXPECT_EQ(::mkfifo(Path(name).c_str(), 0600), 0);
+    return Path(name);
+  }
+  std::string Contents(const std::string& path) override {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
   }
-  static std::unique_ptr<OutputFile> Open(const std::string& path, OutputMode mode) {
-    auto file = SystemFiles().OpenOutput(path, mode);
+  std::string Full() override { return "/dev/full"; }
+
+ private:
+  fs::path dir_;
+};
+
+class MemoryDisk final : public Disk {
+ public:
+  MemoryDisk() { files_.PutFolder(Dir()); }
+  Files& files() override { return files_; }
+  bool real() const override { return false; }
+  std::string Dir() const override { return "work"; }
+  std::string Put(const std::string& name, const std::string& content) override {
+    files_.Put(Path(name), content);
+    return Path(name);
+  }
+  std::string Folder(const std::string& name) override {
+    files_.PutFolder(Path(name));
+    return Path(name);
+  }
+  std::string Fifo(const std::string& name) override {
+    files_.PutDevice(Path(name));
+    return Path(name);
+  }
+  std::string Contents(const std::string& path) override { return files_.Contents(path).value_or(""); }
+  std::string Full() override {
+    files_.FillDisk();
+    return Put("full", "");
+  }
+
+ private:
+  fake::MemoryFiles files_;
+};
+
+enum class DiskKind { kSystem, kMemory };
+
+class FilesTest : public ::testing::TestWithParam<DiskKind> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == DiskKind::kSystem) {
+      disk_ = std::make_unique<RealDisk>();
+    } else {
+      disk_ = std::make_unique<MemoryDisk>();
+    }
+  }
+  std::unique_ptr<OutputFile> Open(const std::string& path, OutputMode mode) {
+    auto file = disk_->files().OpenOutput(path, mode);
     EXPECT_TRUE(file.has_value()) << file.error().text;
     return file ? std::move(*file) : nullptr;
   }
-
-  fs::path dir_;
-  Files& files_ = SystemFiles();
+  std::unique_ptr<Disk> disk_;
 };
 
-TEST_F(SystemFilesTest, ReadsOnlyRegularFiles) {
-  const std::string regular = Put("regular", std::string("a\0b\r\n", 5));
-  fs::create_symlink(regular, Path("link"));
-  fs::create_directory(Path("folder"));
-  // A FIFO without a writer and an endless device: refused without waiting.
-  ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
-  fs::create_symlink("/dev/zero", Path("zero"));
+TEST_P(FilesTest, ReadsOnlyRegularFiles) {
+  Disk& d = *disk_;
+  const std::string regular = d.Put("regular", std::string("a\0b\r\n", 5));
+  const std::string folder = d.Folder("folder");
+  const std::string fifo = d.Fifo("fifo");
   struct Case {
     const char* name;
     std::string path;
@@ -64,15 +136,13 @@ TEST_F(SystemFilesTest, ReadsOnlyRegularFiles) {
     std::string text = "";
   } cases[] = {
       {"regular", regular, std::string("a\0b\r\n", 5)},
-      {"link to a regular file", Path("link"), std::string("a\0b\r\n", 5)},
-      {"missing", Path("none"), {}, Kind::kAbsent, "open " + Path("none") + ": No such file or directory"},
-      {"folder", Path("folder"), {}, Kind::kOther, "read " + Path("folder") + ": Is a directory"},
-      {"FIFO", Path("fifo"), {}, Kind::kNotRegular},
-      {"link to a device", Path("zero"), {}, Kind::kNotRegular},
+      {"missing", d.Path("none"), {}, Kind::kAbsent, "open " + d.Path("none") + ": No such file or directory"},
+      {"folder", folder, {}, Kind::kOther, "read " + folder + ": Is a directory"},
+      {"FIFO", fifo, {}, Kind::kNotRegular},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = files_.Read(c.path);
+    auto read = d.files().Read(c.path);
     if (c.content) {
       ASSERT_TRUE(read.has_value()) << read.error().text;
       EXPECT_EQ(*read, *c.content);
@@ -84,46 +154,34 @@ TEST_F(SystemFilesTest, ReadsOnlyRegularFiles) {
   }
 }
 
-TEST_F(SystemFilesTest, AppendsWithoutTruncatingAndReplacesWhole) {
-  const std::string path = Put("events.json", "old");
+TEST_P(FilesTest, AppendsWithoutTruncatingAndReplacesWhole) {
+  const std::string path = disk_->Put("events.json", "old");
   auto appended = Open(path, OutputMode::kAppendExisting);
   ASSERT_NE(appended, nullptr);
   EXPECT_EQ(appended->Size(), 3);
   ASSERT_TRUE(appended->Write("+new").has_value());
   EXPECT_EQ(appended->Size(), 7);
   ASSERT_TRUE(appended->Close().has_value());
-  EXPECT_EQ(Contents(path), "old+new");
+  EXPECT_EQ(disk_->Contents(path), "old+new");
 
   auto replaced = Open(path, OutputMode::kReplace);
   ASSERT_NE(replaced, nullptr);
   ASSERT_TRUE(replaced->Write("x").has_value());
   ASSERT_TRUE(replaced->Close().has_value());
-  EXPECT_EQ(Contents(path), "x");
-}
+  EXPECT_EQ(disk_->Contents(path), "x");
 
-TEST_F(SystemFilesTest, CreatesWithItsModeLessTheUmask) {
-  for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
-    for (auto [mode, bits] : {std::pair{OutputMode::kAppendOrCreate, 0666}, std::pair{OutputMode::kReplace, 0644}}) {
-      SCOPED_TRACE(std::to_string(mask) + " " + std::to_string(bits));
-      const std::string path = Path("created-" + std::to_string(mask) + "-" + std::to_string(bits));
-      const mode_t saved = ::umask(mask);
-      auto file = Open(path, mode);
-      ::umask(saved);
-      ASSERT_NE(file, nullptr);
-      ASSERT_TRUE(file->Write("data").has_value());
-      ASSERT_TRUE(file->Close().has_value());
-      struct stat st {};
-      ASSERT_EQ(::stat(path.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(bits) & ~mask);
-      EXPECT_EQ(Contents(path), "data");
-    }
-  }
+  auto created = Open(disk_->Path("new.json"), OutputMode::kAppendOrCreate);
+  ASSERT_NE(created, nullptr);
+  EXPECT_EQ(created->Size(), 0);
+  ASSERT_TRUE(created->Write("y").has_value());
+  ASSERT_TRUE(created->Close().has_value());
+  EXPECT_EQ(disk_->Contents(disk_->Path("new.json")), "y");
 }
 
 // One holder at a time, in this process or another: the lock goes with the
 // open file and is released when it is closed.
-TEST_F(SystemFilesTest, OneLockAtATime) {
-  const std::string path = Put("events.json", "old");
+TEST_P(FilesTest, OneLockAtATime) {
+  const std::string path = disk_->Put("events.json", "old");
   auto first = Open(path, OutputMode::kAppendExisting);
   ASSERT_NE(first, nullptr);
   ASSERT_EQ(first->LockWhole(), Lock::kLocked);
@@ -134,8 +192,9 @@ TEST_F(SystemFilesTest, OneLockAtATime) {
   EXPECT_EQ(second->LockWhole(), Lock::kLocked);
 }
 
-TEST_F(SystemFilesTest, OutputFailuresCarryTheSystemsText) {
-  const std::string regular = Put("regular", "x");
+TEST_P(FilesTest, OutputFailuresCarryTheSystemsText) {
+  Disk& d = *disk_;
+  const std::string regular = d.Put("regular", "x");
   struct Case {
     const char* name;
     std::string path;
@@ -143,30 +202,78 @@ TEST_F(SystemFilesTest, OutputFailuresCarryTheSystemsText) {
     Kind kind;
     std::string text;
   } cases[] = {
-      {"absent", Path("none"), OutputMode::kAppendExisting, Kind::kAbsent,
-       "open " + Path("none") + ": No such file or directory"},
+      {"absent", d.Path("none"), OutputMode::kAppendExisting, Kind::kAbsent,
+       "open " + d.Path("none") + ": No such file or directory"},
       // A path that cannot be looked up holds no file either: the output is
       // then made when the data comes, and fails there.
       {"below a regular file", regular + "/x", OutputMode::kAppendExisting, Kind::kAbsent,
        "open " + regular + "/x: Not a directory"},
-      {"no such folder", Path("no/such/dir"), OutputMode::kAppendOrCreate, Kind::kOther,
-       "open " + Path("no/such/dir") + ": No such file or directory"},
-      {"a folder", dir_.string(), OutputMode::kAppendExisting, Kind::kOther,
-       "open " + dir_.string() + ": Is a directory"},
+      {"created below a regular file", regular + "/x", OutputMode::kAppendOrCreate, Kind::kOther,
+       "open " + regular + "/x: Not a directory"},
+      {"no such folder", d.Path("no/such/dir"), OutputMode::kAppendOrCreate, Kind::kOther,
+       "open " + d.Path("no/such/dir") + ": No such file or directory"},
+      {"a folder", d.Dir(), OutputMode::kAppendExisting, Kind::kOther, "open " + d.Dir() + ": Is a directory"},
+      {"a folder replaced", d.Dir(), OutputMode::kReplace, Kind::kOther, "open " + d.Dir() + ": Is a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto file = files_.OpenOutput(c.path, c.mode);
+    auto file = d.files().OpenOutput(c.path, c.mode);
     ASSERT_FALSE(file.has_value());
     EXPECT_EQ(file.error().kind, c.kind);
     EXPECT_EQ(file.error().text, c.text);
   }
 
-  auto full = Open("/dev/full", OutputMode::kAppendExisting);
+  const std::string full_path = d.Full();
+  auto full = Open(full_path, OutputMode::kAppendExisting);
   ASSERT_NE(full, nullptr);
   auto written = full->Write(std::string(100000, 'x'));
   ASSERT_FALSE(written.has_value());
-  EXPECT_EQ(written.error(), "write /dev/full: No space left on device");
+  EXPECT_EQ(written.error(), "write " + full_path + ": No space left on device");
+}
+
+INSTANTIATE_TEST_SUITE_P(Disks, FilesTest, ::testing::Values(DiskKind::kSystem, DiskKind::kMemory),
+                         [](const ::testing::TestParamInfo<DiskKind>& info) {
+                           return info.param == DiskKind::kSystem ? std::string("System") : std::string("Memory");
+                         });
+
+// What only a real disk has: symbolic links, devices, and the permissions of
+// a new file.
+class SystemFilesTest : public ::testing::Test {
+ protected:
+  RealDisk disk_;
+  Files& files_ = SystemFiles();
+};
+
+TEST_F(SystemFilesTest, FollowsLinksToRegularFilesOnly) {
+  const std::string regular = disk_.Put("regular", "a");
+  fs::create_symlink(regular, disk_.Path("link"));
+  fs::create_symlink("/dev/zero", disk_.Path("zero"));
+  auto linked = files_.Read(disk_.Path("link"));
+  ASSERT_TRUE(linked.has_value()) << linked.error().text;
+  EXPECT_EQ(*linked, "a");
+  // An endless device: refused without waiting.
+  auto device = files_.Read(disk_.Path("zero"));
+  ASSERT_FALSE(device.has_value());
+  EXPECT_EQ(device.error().kind, Kind::kNotRegular);
+}
+
+TEST_F(SystemFilesTest, CreatesWithItsModeLessTheUmask) {
+  for (mode_t mask : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+    for (auto [mode, bits] : {std::pair{OutputMode::kAppendOrCreate, 0666}, std::pair{OutputMode::kReplace, 0644}}) {
+      SCOPED_TRACE(std::to_string(mask) + " " + std::to_string(bits));
+      const std::string path = disk_.Path("created-" + std::to_string(mask) + "-" + std::to_string(bits));
+      const mode_t saved = ::umask(mask);
+      auto file = files_.OpenOutput(path, mode);
+      ::umask(saved);
+      ASSERT_TRUE(file.has_value()) << file.error().text;
+      ASSERT_TRUE((*file)->Write("data").has_value());
+      ASSERT_TRUE((*file)->Close().has_value());
+      struct stat st {};
+      ASSERT_EQ(::stat(path.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(bits) & ~mask);
+      EXPECT_EQ(disk_.Contents(path), "data");
+    }
+  }
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(FuzzRegressions, NulByteIsInvalidJson) {
     SCOPED_TRACE(c.name);
     auto doc = ob::jsons::JsonObj::Empty();
     EXPECT_NE(doc.Load(c.text), "");
-    EXPECT_TRUE(doc.IsEmpty());
+    EXPECT_TRUE(doc.members().empty());
     auto p = ob::profile::ReadJson(c.text);
     ASSERT_FALSE(p.has_value());
     EXPECT_NE(p.error().find("NUL"), std::string::npos) << p.error();

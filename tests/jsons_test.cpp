@@ -93,7 +93,7 @@ TEST(JsonObj, CopiesAndNestedObjectsShareMembers) {
 TEST(JsonObj, NullObjectFindsNothingAndStoresNothing) {
   JsonObj none;
   EXPECT_TRUE(none.IsNull());
-  EXPECT_TRUE(none.IsEmpty());
+  EXPECT_TRUE(none.members().empty());
   EXPECT_FALSE(none.Has(""));
   EXPECT_FALSE(none.Set("a", 1).second);
   EXPECT_FALSE(none.Put("a", 1).second);
@@ -212,7 +212,7 @@ TEST(NewJsonObj, MergesTextsAndDropsErrors) {
     SCOPED_TRACE(text);
     JsonObj o = NewJsonObj({text});
     EXPECT_FALSE(o.IsNull());
-    EXPECT_TRUE(o.IsEmpty());
+    EXPECT_TRUE(o.members().empty());
   }
   EXPECT_EQ(NewJsonObj({R"({"a":1,"b":2})", R"({"b":3,"c":4})"}).Dump(), R"({"a":1,"b":3,"c":4})");
 }
@@ -293,7 +293,7 @@ TEST(DeepDocuments, LimitedWhenReadAndSafeEverywhere) {
   JsonObj doc = NewJsonObj();
   std::string err = doc.Load("{\"a\":" + Nested(100000) + "}");
   EXPECT_NE(err.find("deeper than 10000"), std::string::npos) << err;
-  EXPECT_TRUE(doc.IsEmpty());
+  EXPECT_TRUE(doc.members().empty());
   err = doc.Load(std::string(100000, '['));  // unterminated as well
   EXPECT_FALSE(err.empty());
 

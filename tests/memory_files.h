@@ -64,16 +64,23 @@ class MemoryFiles final : public platform::Files {
       const std::string& path, platform::OutputMode mode) override {
     auto it = entries_.find(path);
     if (it == entries_.end()) {
-      if (mode == platform::OutputMode::kAppendExisting) return std::unexpected(Absent(path));
-      // A new file needs its folder: the current one, or one put here.
+      // A new file needs its folder: the current one, or one put here. A
+      // path below something else is looked up in vain as well, with the
+      // system's text for that; only a new file makes it a failure of its own.
+      std::string why;
       const std::size_t slash = path.rfind('/');
       if (slash != std::string::npos) {
         auto folder = entries_.find(path.substr(0, slash));
-        if (folder == entries_.end()) return std::unexpected(platform::FileError{.text = Absent(path).text});
-        if (folder->second.type != Type::kFolder) {
-          return std::unexpected(platform::FileError{.text = "open " + path + ": Not a directory"});
+        if (folder == entries_.end()) {
+          why = "No such file or directory";
+        } else if (folder->second.type != Type::kFolder) {
+          why = "Not a directory";
         }
       }
+      const auto kind = mode == platform::OutputMode::kAppendExisting ? platform::FileError::Kind::kAbsent
+                                                                      : platform::FileError::Kind::kOther;
+      if (mode == platform::OutputMode::kAppendExisting && why.empty()) why = "No such file or directory";
+      if (!why.empty()) return std::unexpected(platform::FileError{.kind = kind, .text = "open " + path + ": " + why});
       it = entries_.emplace(path, Entry{}).first;
     } else if (it->second.type == Type::kFolder) {
       return std::unexpected(platform::FileError{.text = "open " + path + ": Is a directory"});

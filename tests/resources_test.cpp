@@ -7,7 +7,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -32,99 +37,104 @@ Bytes Gzip(std::string_view data) {
   return out;
 }
 
-// The message ids, in catalogue order: what the program passes to T.
-const char* const kIds[] = {
-    "Thanks for using Corvane-Orbalog plugin!",
-    "Corvane Orbalog Management",
-    "Cannot continue. Is your API endpoint set?",
-    "Not logged in. Use 'cf login' to log in.",
-    "No org targeted, use 'cf target -o ORG'",
-    "No space targeted, use 'cf target -s SPACE'",
-    "View Orbalog events status",
-    "start date, in format 2006-01-02",
-    "end date, in format 2006-01-02",
-    "Delete Orbalog events",
-    "Return gzip event stream in format json",
-    "output file",
-    "gzip compressed stream",
-    "Download Orbalog logs to local",
-    "Manage Upstream Service profiles",
-    "Validate Service Profile Schema and generate json file",
-    "Specify service provider profile `FILE`(PATH/filename)",
-    "Register upstream service",
-    "Delete upstream service",
-    "List the registered upstream service",
-    "Show details of registered upstream service",
-    "Failed: %s",
-    "Manage Upstream Service Log Events",
-    "Send Upstream Service Log Events",
-    "CommandError: You must provide service log events file.",
-    "Parsing your log file (%s) error",
-    "Manage Upstream Service registration",
-    "Specify Upstream Service registration `FILE`(PATH/filename)",
-    "CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]",
-    "CommandError: You must provide service registration file.",
-    "Parsing your registration file (%s) error",
-    "Manage sessions",
-    "Create a new session",
-    "Delete one session",
-    "List active sessions and their IDs",
-    "show the status of a single session",
-    "CommandError: You must specify start time.",
-    "CommandError: You must specify end time.",
-    "CommandError: You must specify session ID.",
-    "Space",
-    "Username",
-    "Create-time",
-    "Access-time",
-    "Manage Upstream Service token",
-    "Create a new token for Upstream Service",
-    "List the tokens of Upstream Service",
-    "Delete one token of Upstream Service",
-    "CommandError: You must specify token Id.",
-    "Send serialized events to stashwick through Orbalog",
-    "Specify Upstream Service events `FORMAT` [cadf|kong]",
-    "Specify Upstream Service events `FILE`(PATH/filename)",
-    "CommandError: You must provide events format.",
-    "CommandError: Wrong events format, you must specify cadf or kong format.",
-    "CommandError: You must provide service events file.",
-    "Parsing your log events file (%s) error",
-    "CommandError: You must provide service profile file.",
-    "Parsing your profile file (%s) error",
-    "Success",
-    "CommandError: You must provide id or name of registered service.",
-    "Deleted successfully",
-    "Id",
-    "Name",
-    "Request_host",
-    "Upstream_url",
-    "Created_at",
-    "Value",
-    "Create a new setting for Service Provider",
-    "CommandError: You must provide service provider settings file.",
-    "Parsing your settings file (%s) error",
-    "Error: (%s) is not a valid file name.",
-    "Validation passed to: %s.json\n",
-    "Validatiton passed!",
-    "Err: %v",
-    "The service's answer is larger than %s MiB; it was not read.",
-    "The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged.",
-    "the service sent more than the %s bytes it stated; only those were written",
-    "the connection ended after %s of %s bytes; run the same command again to continue",
-    "The service sent a range that does not add up (%s); the file was left unchanged.",
-    "The service did not say from which byte it sent the data, but the file already holds %s bytes; the file was left unchanged.",
-    "; the %s bytes received were kept, run the same command again to continue",
-    "the answer ended at byte %s of %s; run the same command again to continue",
-    "The file %s already holds data, and a compressed stream cannot continue it; name a new file, or remove this one first.",
-    "Another download or stream is using %s; the file was left unchanged.",
-    "[%s further bytes not shown]",
-    "[more than %s further bytes not shown]",
-    "%s is not a regular file; it was not read.",
-    "SSL_CERT_FILE: %s is not a regular file; it is ignored.",
-    "SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored.",
-    "OB_OUTPUT=%s is not an output format; use json, or table (the default).",
-    "CF_TRACE: %s could not be opened for writing; no trace is written.",
+// The source folders of the program (the tests and tools are not part of
+// it), found from the catalogues' folder, i18n/catalogues.
+std::filesystem::path SourceRoot() { return std::filesystem::path(OB_CATALOGUE_DIR).parent_path().parent_path(); }
+const char* const kProgramFolders[] = {"shell", "commands", "profile", "client", "i18n", "util", "platform"};
+
+// The C++ escapes the message texts use, undone.
+std::string Unescape(std::string_view literal) {
+  std::string out;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\' || i + 1 == literal.size()) {
+      out += literal[i];
+      continue;
+    }
+    const char c = literal[++i];
+    out += c == 'n' ? '\n' : c == 't' ? '\t' : c;
+  }
+  return out;
+}
+
+struct SourceTexts {
+  std::vector<std::pair<std::string, std::string>> translated;  // the text of each T("...") and its file
+  std::set<std::string> literals;                                // every string literal
 };
+
+// Every T("...") and every string literal of the program's sources.
+SourceTexts ReadSources() {
+  static const std::regex kLiteral(R"re("((?:[^"\\\n]|\\.)*)")re");
+  static const std::regex kTranslated(R"re(\bT\("((?:[^"\\\n]|\\.)*)"\))re");
+  SourceTexts found;
+  for (const char* folder : kProgramFolders) {
+    for (const auto& file : std::filesystem::recursive_directory_iterator(SourceRoot() / folder)) {
+      const std::string ext = file.path().extension().string();
+      if (ext != ".cpp" && ext != ".h") continue;
+      std::ifstream in(file.path(), std::ios::binary);
+      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string name = file.path().lexically_relative(SourceRoot()).string();
+      for (std::sregex_iterator m(text.begin(), text.end(), kTranslated), end; m != end; ++m)
+        found.translated.emplace_back(Unescape((*m)[1].str()), name);
+      for (std::sregex_iterator m(text.begin(), text.end(), kLiteral), end; m != end; ++m)
+        found.literals.insert(Unescape((*m)[1].str()));
+    }
+  }
+  return found;
+}
+
+// The message ids, in catalogue order: the English catalogue's.
+std::vector<std::string> CatalogueIds() {
+  auto bytes = ob::i18n::Asset("en_US.json");
+  EXPECT_TRUE(bytes) << bytes.error();
+  std::vector<std::string> ids;
+  if (!bytes) return ids;
+  auto doc = nlohmann::json::parse(*bytes, nullptr, false);
+  if (!doc.is_array()) return ids;
+  for (const auto& element : doc)
+    if (element.is_object() && element.contains("id") && element["id"].is_string()) ids.push_back(element["id"]);
+  return ids;
+}
+
+// Texts the program passes to T that no catalogue holds, so that they read
+// in English in every locale: usage texts (English anyway), two table
+// headers and a few run-time messages.
+const std::set<std::string> kEnglishEverywhere = {
+    "Orbalog events options such as log retention",
+    "CommandError: You must specify output file.",
+    "Manage Service Providers' settings",
+    "No events. \n",
+    "SpaceId",
+    "Specify Upstream Service log events `FILE`(PATH/filename)",
+    "Specify service provider setting `FILE`(PATH/filename)",
+    "at account level or not",
+    "property",
+    "retention",
+    "retention days",
+    "value",
+};
+
+// Every text the program translates has its message (or is one of those
+// kept English), and every message is
+// a text of the program (given to T where it stands, or through a table or
+// a record field that reaches T).
+TEST(EmbeddedStore, TheMessagesAreTheTextsTheProgramTranslates) {
+  const SourceTexts sources = ReadSources();
+  ASSERT_GT(sources.translated.size(), 50u);  // the sources were found
+  const std::vector<std::string> ids = CatalogueIds();
+  const std::set<std::string> known(ids.begin(), ids.end());
+  EXPECT_EQ(known.size(), ids.size()) << "a message id stands twice";
+  std::set<std::string> english_used;
+  for (const auto& [text, file] : sources.translated) {
+    if (kEnglishEverywhere.contains(text)) {
+      english_used.insert(text);
+      continue;
+    }
+    EXPECT_TRUE(known.contains(text)) << file << ": T(\"" << text << "\") has no message";
+  }
+  EXPECT_EQ(english_used, kEnglishEverywhere);
+  for (const std::string& text : kEnglishEverywhere) EXPECT_FALSE(known.contains(text)) << text;
+  for (const std::string& id : ids) EXPECT_TRUE(sources.literals.contains(id)) << "no text of the program: " << id;
+}
 
 // The placeholders of a message in order, e.g. "%s%v".
 std::string Placeholders(std::string_view text) {
@@ -169,8 +179,8 @@ TEST(EmbeddedStore, HoldsTheCatalogueOfEveryLocaleAndNoOther) {
 }
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
-  const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 90u);
+  const std::vector<std::string> ids = CatalogueIds();
+  ASSERT_FALSE(ids.empty());
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);

@@ -72,6 +72,10 @@ void UseStandardOutputBuffer(std::ostream& out) { out.rdbuf(&OwnBuffer()); }
 
 std::string StandardOutputError(int error) { return std::string("write /dev/stdout: ") + std::strerror(error); }
 
+int KeptWriteError(const std::ostream& out) {
+  return out.rdbuf() == &OwnBuffer() ? OwnBuffer().FirstError() : 0;
+}
+
 void MarkOutputFailureReported(std::ostream& out) { out.iword(ReportedSlot()) = 1; }
 
 bool FinishStandardOutput(std::ostream& out, std::ostream& err) {

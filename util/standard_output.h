@@ -18,6 +18,11 @@ std::string StandardOutputError(int error);
 // mere "I/O error". Once a write failed, nothing more is written.
 void UseStandardOutputBuffer(std::ostream& out);
 
+// The system's reason for the first failed write to `out` when `out` writes
+// through the buffer of UseStandardOutputBuffer; 0 when none failed or when
+// `out` writes elsewhere (such a stream keeps no reason).
+[[nodiscard]] int KeptWriteError(const std::ostream& out);
+
 // Tells FinishStandardOutput that a failed write to `out` has been reported
 // already (a download reports its own), so that it is not reported twice.
 void MarkOutputFailureReported(std::ostream& out);

@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
 # The release checks (scripts/release --check): each built binary runs where
-# it can run. linux64: the whole end-to-end suite, and a smoke set inside an
-# old Debian root (bullseye, no libcurl); linux-arm64: the smoke set under
-# qemu-aarch64; win64: the smoke set under wine, with the Windows cases; osx:
-# inspected (no Mac here). A check that cannot run fails.
+# it can run, as the check column of its row in scripts/release.d/targets
+# says. suite (linux64): the whole end-to-end suite, and a smoke set inside an
+# old Debian root (bullseye, no libcurl); qemu (linux-arm64): the smoke set
+# under qemu-<arch>; wine (win64): the smoke set under wine, with the Windows
+# cases; inspect (osx): inspected (no Mac here). A check that cannot run
+# fails.
 #
 #   scripts/release.d/check.sh --prepare       what the checks need, made once:
 #       packages, the old root, the wine prefix, the test programs
-#   scripts/release.d/check.sh TARGET FILE     one binary (TARGET: linux64,
-#       linux-arm64, win64, osx); scripts/release starts each as soon as its
-#       target is built, while the others build
+#   scripts/release.d/check.sh TARGET FILE     one binary (TARGET: a row of
+#       the targets table, or a join group such as osx); scripts/release
+#       starts each as soon as its target is built, while the others build
 #   scripts/release.d/check.sh --dist DIST     the checksums and documents
 #
 # The end-to-end tests use the test programs of the development build
@@ -24,15 +26,10 @@ cache="${CFOB_RELEASE_CACHE:-$HOME/.cache/cf-ob-release}"
 work="$root/build-release/check"
 mkdir -p "$work"
 
-say() { echo "release check: $*" >&2; }
-fail() { say "$*"; exit 1; }
-timed() {  # label command...
-  local label="$1" start=$SECONDS
-  shift
-  "$@"
-  local s=$((SECONDS - start))
-  printf '%-28s %3dm%02ds\n' "$label" $((s / 60)) $((s % 60)) | tee -a "$root/build-release/times.txt" >&2
-}
+ob_name="release check"
+times="$root/build-release/times.txt"
+# shellcheck source=scripts/lib.sh
+source "$root/scripts/lib.sh"
 
 # What the checks need, made once and kept beside the release cache.
 old_root="$cache/bullseye-root"
@@ -62,7 +59,7 @@ prepare() {
   if [ ! -x "$root/build-test/request_driver" ]; then
     say "building the test programs into build-test/"
     "$root/scripts/deps"
-    cmake -S "$root" -B "$root/build-test" -DOB_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug </dev/null >/dev/null
+    configure_build test >/dev/null
     cmake --build "$root/build-test" -j2 --target request_driver </dev/null >/dev/null
   fi
   flock -u 7
@@ -79,12 +76,24 @@ case "$mode" in
     [ "$(basename "$dist")" = "$version" ] || fail "$dist is not version $version"
     exit 0 ;;
 esac
+
+# The rows of the target (one, or the halves of a join group): their check
+# and triples; the build's facts come from the last row's build folder.
+kind="" rows=() triples=()
+while read -r t tr _ _ _ _ ck jn _; do
+  [[ -z "$t" || "$t" == \#* ]] && continue
+  [ "$t" = "$mode" ] || [ "$jn" = "$mode" ] || continue
+  [ -z "$kind" ] || [ "$kind" = "$ck" ] || fail "$mode: its rows name different checks ($kind, $ck)"
+  kind="$ck" rows+=("$t") triples+=("$tr")
+done <"$root/scripts/release.d/targets"
+[ -n "$kind" ] || fail "no target '$mode' in scripts/release.d/targets"
+
 prepare
 [ -f "$file" ] || fail "$mode: no file $file"
+name="$(basename "$file")"
 
 # The build's facts (version, token) for the end-to-end tests.
-build_dir="$root/build-release/$mode"
-[ "$mode" = osx ] && build_dir="$root/build-release/osx-arm64"
+build_dir="$root/build-release/${rows[-1]}"
 set -a
 # shellcheck disable=SC1091
 source "$build_dir/testbed.env"
@@ -99,11 +108,11 @@ e2e() {  # plugin (a program or a wrapper script), go test arguments...
 # Certificate rejection is checked by the binary under test (its own OpenSSL).
 smoke='^(TestHelpPages|TestMetadataRecord|TestLoginCheckAsksTheHostInOrder|TestSessionList|TestDownload|TestProxyTrustAndUnreachableService|TestUntrustedServiceCertificate)$'
 
-check_linux64() {
+check_suite() {
   say "the end-to-end suite against $file"
-  timed "check linux64 suite" e2e "$file" ./...
+  timed "check $mode suite" e2e "$file" ./...
 
-  say "cf-ob-linux64 in a bullseye root without libcurl"
+  say "$name in a bullseye root without libcurl"
   [ "$(id -u)" -eq 0 ] || fail "the old-root run needs root (chroot)"
   if chroot "$old_root" sh -c 'ls /usr/lib/*/libcurl.so* /lib/*/libcurl.so*' >/dev/null 2>&1; then
     fail "the old root has a libcurl"
@@ -112,7 +121,7 @@ check_linux64() {
   # Started without the host, it explains how to install it (and exits 1).
   local out
   out="$(chroot "$old_root" /cf-ob </dev/null 2>&1 || true)"
-  grep -q 'cf install-plugin' <<<"$out" || fail "cf-ob-linux64 does not start in the old root: $out"
+  grep -q 'cf install-plugin' <<<"$out" || fail "$name does not start in the old root: $out"
   # The test bed's files (certificates, downloads) live under the temporary folder.
   local tmp_dir="${TMPDIR:-/tmp}"
   mkdir -p "$old_root$tmp_dir"
@@ -121,19 +130,22 @@ check_linux64() {
   local wrapper="$work/in-old-root"
   printf '#!/bin/sh\nexec chroot "%s" /bin/sh -c '"'"'cd "$0" && exec /cf-ob "$@"'"'"' "$PWD" "$@"\n' "$old_root" >"$wrapper"
   chmod +x "$wrapper"
-  timed "check linux64 old root" e2e "$wrapper" ./e2e -run "$smoke"
+  timed "check $mode old root" e2e "$wrapper" ./e2e -run "$smoke"
   umount "$old_root$tmp_dir"
   trap - EXIT
 }
 
-check_linux_arm64() {
-  say "cf-ob-linux-arm64 under qemu-aarch64"
-  file -b "$file" | grep -q 'ARM aarch64.*statically linked' ||
-    fail "cf-ob-linux-arm64 is not a static aarch64 program: $(file -b "$file")"
-  local wrapper="$work/under-qemu"
-  printf '#!/bin/sh\nexec qemu-aarch64 "%s" "$@"\n' "$file" >"$wrapper"
+# The emulator of the triple's processor runs nothing else, so the program
+# it starts is one for that processor.
+check_qemu() {
+  local qemu="qemu-${triples[0]%%-*}"
+  say "$name under $qemu"
+  file -b "$file" | grep -q 'ELF.*statically linked' || fail "$name is not a static program: $(file -b "$file")"
+  command -v "$qemu" >/dev/null || fail "$qemu is not installed"
+  local wrapper="$work/under-qemu-$mode"
+  printf '#!/bin/sh\nexec %s "%s" "$@"\n' "$qemu" "$file" >"$wrapper"
   chmod +x "$wrapper"
-  timed "check linux-arm64 (qemu)" e2e "$wrapper" ./e2e -run "$smoke"
+  timed "check $mode (qemu)" e2e "$wrapper" ./e2e -run "$smoke"
 }
 
 # Windows: cf-ob-win64.exe under Debian's wine (64-bit) runs the same smoke
@@ -146,8 +158,8 @@ check_linux_arm64() {
 # once, beside the release cache. The wineserver and wine's services are
 # started first, detached from any test's output, and kept for the whole set:
 # one started by a plugin run would hold that run's output pipes open.
-check_win64() {
-  say "cf-ob-win64.exe under wine64"
+check_wine() {
+  say "$name under wine64"
   local wine=/usr/lib/wine/wine64
   /usr/lib/wine/wineserver -k >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1 || fail "wineserver does not start (WINEPREFIX=$WINEPREFIX)"
@@ -161,8 +173,8 @@ check_win64() {
   chmod +x "$wrapper"
   local out
   out="$("$wrapper" </dev/null 2>&1 || true)"
-  grep -q 'cf install-plugin' <<<"$out" || fail "cf-ob-win64.exe does not start under wine: $out"
-  timed "check win64 (wine)" e2e "$wrapper" ./e2e -run "${smoke%)\$}|TestDownloadContinuesFileBeyond2GiB)\$"
+  grep -q 'cf install-plugin' <<<"$out" || fail "$name does not start under wine: $out"
+  timed "check $mode (wine)" e2e "$wrapper" ./e2e -run "${smoke%)\$}|TestDownloadContinuesFileBeyond2GiB)\$"
   # OpenSSL's configuration folder in the Windows build lies on the current
   # drive (wine maps the Linux root there), where any Windows user may create
   # it: a configuration planted there that no handshake survives must not be
@@ -177,10 +189,10 @@ check_win64() {
   printf '#!/bin/sh\nOPENSSL_CONF=%s exec "%s" "$@"\n' "$planted/openssl.cnf" "$wrapper" >"$named"
   chmod +x "$named"
   if out="$(e2e "$named" ./e2e -run '^TestSessionList$' 2>&1)"; then
-    fail "cf-ob-win64.exe ignored the configuration OPENSSL_CONF names"
+    fail "$name ignored the configuration OPENSSL_CONF names"
   fi
   grep -q 'handshake failure' <<<"$out" ||
-    { say "cf-ob-win64.exe failed otherwise with OPENSSL_CONF set:"; tail -n 20 <<<"$out" >&2; exit 1; }
+    { say "$name failed otherwise with OPENSSL_CONF set:"; tail -n 20 <<<"$out" >&2; exit 1; }
   rm -rf "$planted"
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   trap - EXIT
@@ -191,22 +203,27 @@ check_win64() {
 # library (a framework would be missing from the cross build and fail at load
 # time on a Mac), and the arm64 half's ad-hoc signature matching its bytes
 # (Apple silicon refuses to start a program whose signature does not).
-check_osx() {
-  say "cf-ob-osx (built and inspected; not run: no macOS here)"
-  local info libs
+# The halves are the group's rows, each named by its triple's processor in
+# Apple's words (aarch64 is arm64).
+check_inspect() {
+  say "$name (built and inspected; not run: no macOS here)"
+  local info libs want=() have tr arch
+  for tr in "${triples[@]}"; do
+    arch="${tr%%-*}"
+    want+=("${arch/aarch64/arm64}")
+  done
   info="$(llvm-lipo-16 -info "$file")"
-  grep -Eq 'are: (x86_64 arm64|arm64 x86_64) *$' <<<"$info" || fail "cf-ob-osx is not universal (x86_64 and arm64): $info"
+  have="$(sed -n 's/.* are: //p; s/.*is architecture: //p' <<<"$info" | tr ' ' '\n' | grep . | sort | tr '\n' ' ')"
+  [ "$have" = "$(printf '%s\n' "${want[@]}" | sort | tr '\n' ' ')" ] ||
+    fail "$name does not hold exactly the halves ${want[*]}: $info"
   libs="$(llvm-objdump-16 --macho --dylibs-used --arch=all "$file" | grep -v ':$' | awk '{print $1}' | sort -u)"
-  [ "$libs" = "/usr/lib/libSystem.B.dylib" ] || fail "cf-ob-osx needs more than the system library: $libs"
-  python3 "$root/scripts/release.d/macho_signature.py" "$file" arm64 >&2 ||
-    fail "the arm64 half of cf-ob-osx has no valid ad-hoc signature"
+  [ "$libs" = "/usr/lib/libSystem.B.dylib" ] || fail "$name needs more than the system library: $libs"
+  if [[ " ${want[*]} " == *" arm64 "* ]]; then
+    python3 "$root/scripts/release.d/macho_signature.py" "$file" arm64 >&2 ||
+      fail "the arm64 half of $name has no valid ad-hoc signature"
+  fi
 }
 
-case "$mode" in
-  linux64) check_linux64 ;;
-  linux-arm64) check_linux_arm64 ;;
-  win64) check_win64 ;;
-  osx) check_osx ;;
-  *) fail "no check for target '$mode'" ;;
-esac
+declare -F "check_$kind" >/dev/null || fail "$mode: no check of kind '$kind' (suite, qemu, wine, inspect)"
+"check_$kind"
 say "$mode: passed"

@@ -10,8 +10,6 @@ const Members kNoMembers;
 
 JsonObj JsonObj::Empty() { return JsonObj(std::make_shared<Members>()); }
 
-bool JsonObj::IsEmpty() const { return !members_ || members_->empty(); }
-
 const Members& JsonObj::members() const { return members_ ? *members_ : kNoMembers; }
 
 std::string JsonObj::Load(std::string_view text) { return jsons::Load(*this, text); }

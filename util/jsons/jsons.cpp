@@ -95,12 +95,6 @@ const List& Value::AsList() const {
   return l ? *l : kNoList;
 }
 
-List& Value::MutableList() {
-  auto& l = std::get<std::shared_ptr<List>>(v_);
-  if (!l) l = std::make_shared<List>();
-  return *l;
-}
-
 JsonObj Value::AsObject() const {
   if (MembersPtr()) return JsonObj(std::get<std::shared_ptr<Members>>(v_));
   return JsonObj();
@@ -117,7 +111,6 @@ Members* Value::MembersPtr() const {
 }
 
 std::string DumpValue(const Value& v) { return Dump(v); }
-std::string IndentValue(const Value& v) { return DumpIndent(v); }
 
 std::pair<std::string, bool> GetString(const Value& v, std::string_view path) {
   auto [found, ok] = Get(v, path);

@@ -84,7 +84,6 @@ class Value {
   // reader done with the value, so that a long text is not copied.
   std::string TakeString();
   const List& AsList() const;     // empty unless a list
-  List& MutableList();            // the list itself (precondition: IsList)
   JsonObj AsObject() const;       // null JsonObj unless an object
 
   // The shared list or members themselves; null unless of that kind.
@@ -105,7 +104,6 @@ class JsonObj {
   static JsonObj Empty();  // a new object without members
 
   bool IsNull() const { return members_ == nullptr; }
-  bool IsEmpty() const;  // null or no members
   const Members& members() const;  // empty for a null object
 
   // Adds the members of a JSON object text (an empty text or "null" adds
@@ -137,8 +135,6 @@ JsonObj NewJsonObj(std::initializer_list<std::string_view> texts = {});
 
 // Compact JSON of any value (same rules as JsonObj::Dump); empty on failure.
 std::string DumpValue(const Value& v);
-// Indented JSON of any value (same rules as JsonObj::String); empty on failure.
-std::string IndentValue(const Value& v);
 
 // Typed reads from any value by path; the flag is false when nothing is
 // found or the kind differs.

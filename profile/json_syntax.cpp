@@ -11,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "profile/tree.h"
-#include "util/jsons/utf8.h"
+#include "profile/dialects.h"
+#include "profile/repaired_text.h"
+#include "profile/syntax.h"
 
 namespace ob::profile {
 
@@ -23,7 +24,7 @@ using Kind = Document::Kind;
 
 class Builder : public nlohmann::json_sax<json> {
  public:
-  explicit Builder(std::size_t text_size) : doc(kJsonDialect) {
+  Builder(std::size_t text_size, KeepKey keep) : doc(kJsonDialect), keep_(keep) {
     // A text takes at most three times its room in the file (a byte that
     // is not UTF-8 becomes U+FFFD), its length at most one byte more than
     // that room; reserved pages are not used until they are filled, and the
@@ -56,10 +57,10 @@ class Builder : public nlohmann::json_sax<json> {
   }
   bool binary(binary_t&) override { return Put(Kind::Null, 0); }  // not produced by JSON text
   bool start_object(std::size_t) override { return Open(Kind::Map); }
-  // A member whose key names no member of any record is not kept.
+  // A member whose key the caller does not keep is left out, its value too.
   bool key(string_t& k) override {
     if (skipping_ > 0) return true;
-    if (!NamesAMember(kJsonDialect, k)) {
+    if (!keep_(k)) {
       skip_value_ = true;
       return true;
     }
@@ -116,6 +117,7 @@ class Builder : public nlohmann::json_sax<json> {
     return skip;
   }
 
+  KeepKey keep_;
   std::vector<std::uint32_t> open_;
   bool skip_value_ = false;     // the next value belongs to a key not kept
   std::size_t skipping_ = 0;    // containers open inside a value not kept
@@ -142,7 +144,7 @@ class RepairedStream : public std::streambuf {
 
 }  // namespace
 
-std::expected<Document, std::string> ParseJsonTree(std::string_view text) try {
+std::expected<Document, std::string> ParseJsonText(std::string_view text, KeepKey keep) try {
   // The parser takes a NUL byte for the end of the input and would accept a
   // profile followed by "\0anything"; JSON has no place for one.
   if (auto nul = text.find('\0'); nul != std::string_view::npos) {
@@ -156,7 +158,7 @@ std::expected<Document, std::string> ParseJsonTree(std::string_view text) try {
   if (text.size() > kMaxProfileText) return std::unexpected(std::string("json: the profile is larger than 1 GiB"));
   RepairedStream repaired(text);
   std::istream input(&repaired);
-  Builder builder(text.size());
+  Builder builder(text.size(), keep);
   bool ok = json::sax_parse(input, &builder, json::input_format_t::json, true, false);
   if (!ok) {
     if (builder.error.empty()) builder.error = "json: the text could not be read";
