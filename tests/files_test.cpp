@@ -88,9 +88,9 @@ TEST_F(SystemFilesTest, AppendsWithoutTruncatingAndReplacesWhole) {
   const std::string path = Put("events.json", "old");
   auto appended = Open(path, OutputMode::kAppendExisting);
   ASSERT_NE(appended, nullptr);
-  EXPECT_EQ(appended->Size(), 3);
+  EXPECT_EQ(appended->Facts()->size, 3);
   ASSERT_TRUE(appended->Write("+new").has_value());
-  EXPECT_EQ(appended->Size(), 7);
+  EXPECT_EQ(appended->Facts()->size, 7);
   ASSERT_TRUE(appended->Close().has_value());
   EXPECT_EQ(Contents(path), "old+new");
 
@@ -145,10 +145,11 @@ TEST_F(SystemFilesTest, OutputFailuresCarryTheSystemsText) {
   } cases[] = {
       {"absent", Path("none"), OutputMode::kAppendExisting, Kind::kAbsent,
        "open " + Path("none") + ": No such file or directory"},
-      // A path that cannot be looked up holds no file either: the output is
-      // then made when the data comes, and fails there.
-      {"below a regular file", regular + "/x", OutputMode::kAppendExisting, Kind::kAbsent,
+      // No file can be made where the folder is missing: told at once.
+      {"below a regular file", regular + "/x", OutputMode::kAppendExisting, Kind::kNoFolder,
        "open " + regular + "/x: Not a directory"},
+      {"in a missing folder", Path("no/x"), OutputMode::kAppendExisting, Kind::kNoFolder,
+       "open " + Path("no/x") + ": No such file or directory"},
       {"no such folder", Path("no/such/dir"), OutputMode::kAppendOrCreate, Kind::kOther,
        "open " + Path("no/such/dir") + ": No such file or directory"},
       {"a folder", dir_.string(), OutputMode::kAppendExisting, Kind::kOther,

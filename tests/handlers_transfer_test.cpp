@@ -108,11 +108,14 @@ TEST_F(HandlerTest, Stream) {
        .failure = "Get " + kUrl +
                   "stream: the connection ended after 4 of 10 bytes; run the same command again to continue",
        .file = "abcd"},
+      // Data that runs past its range proves what came before it wrong too.
       {.name = "more than stated", .command = "stream", .output = "out",
-       .answers = {Body({"abcdefgh"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
+       .answers = {Body({"ab", "cdefgh"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
        .err = "Start stream process writing to file out\n",
-       .failure = "Get " + kUrl + "stream: the service sent more than the 4 bytes it stated; only those were written",
-       .file = "abcd"},
+       .failure = "Get " + kUrl +
+                  "stream: the service sent more than the 4 bytes it stated; the file was put back as it was before "
+                  "this run",
+       .file = ""},
       {.name = "read error", .command = "stream", .output = "-", .answers = {Body({"ab"}, {}, "connection reset")},
        .sent = {{"SESSIONID", "s-1"}}, .out = "ab", .err = "\n",
        .failure = "Get " + kUrl + "stream: connection reset"},
@@ -161,9 +164,13 @@ TEST_F(HandlerTest, Download) {
       {.name = "nothing in the session", .command = "download", .output = "out",
        .answers = {Body({}, {{"Content-Range", "bytes */0"}})}, .sent = new_file, .out = "No events. \n",
        .err = "\n"},
-      {.name = "a message instead of events", .command = "download", .output = "-",
-       .answers = {Body({"no such session"}, {{"Content-Type", "text/plain"}})}, .sent = to_stdout, .out = message,
+      {.name = "a message instead of events", .command = "download", .output = "out",
+       .answers = {Body({"no such session"}, {{"Content-Type", "text/plain"}})}, .sent = new_file, .out = message,
        .err = "\n"},
+      // With the data on standard output, every message goes to standard error.
+      {.name = "a message instead of events, data on standard output", .command = "download", .output = "-",
+       .answers = {Body({"no such session"}, {{"Content-Type", "text/plain"}})}, .sent = to_stdout,
+       .err = message + "\n"},
       // Most failures are written by the handler and returned as well.
       {.name = "a total that cannot be read", .command = "download", .output = "-",
        .answers = {Body({"x"}, {{"Content-Range", "bytes 0-0/*"}})}, .sent = to_stdout, .err = "OK\n",
@@ -194,17 +201,20 @@ TEST_F(HandlerTest, Download) {
        .answers = {Body({"01234"}, {{"Content-Range", "bytes 0-4/10"}})}, .sent = new_file, .err_holds = kPart,
        .failure = kPart, .file = "01234"},
       // A whole file gets nothing more, however the service says so.
+      // ... and no display is drawn for it.
       {.name = "a whole file", .command = "download", .output = "out", .existing = "0123456789",
        .answers = {Body({}, {{"Content-Range", "bytes 10-9/10"}})},
-       .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}}, .out = "Download Successfully\n",
-       .err_holds = "0 B / 10 B", .file = "0123456789"},
-      {.name = "a file that cannot be opened", .command = "download", .output = "out/x",
-       .answers = {Body({"0"}, {{"Content-Range", "bytes 0-0/1"}})},
-       .sent = {{"SIZE", "0"}, {"OUTPUT", "out/x"}, {"SESSIONID", "s-1"}},
-       .err_holds = "\nopen out/x: No such file or directory\n", .failure = "open out/x: No such file or directory"},
+       .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .out = "The file out already holds all 10 bytes of this session.\nDownload Successfully\n", .err = "\n",
+       .file = "0123456789"},
+      // A folder that is not there: one message, before anything is asked.
+      {.name = "a file in a missing folder", .command = "download", .output = "out/x",
+       .failure = "open out/x: No such file or directory"},
       // Another status shows the service's message, then fails with the reason.
-      {.name = "another status", .command = "download", .output = "-", .answers = {Answer("no such session", 404)},
-       .sent = to_stdout, .out = message, .failure = "Not Found"},
+      {.name = "another status", .command = "download", .output = "out", .answers = {Answer("no such session", 404)},
+       .sent = new_file, .out = message, .failure = "Not Found"},
+      {.name = "another status, data on standard output", .command = "download", .output = "-",
+       .answers = {Answer("no such session", 404)}, .sent = to_stdout, .err = message, .failure = "Not Found"},
       {.name = "another status, message cut", .command = "download", .output = "-",
        .answers = {FakeAnswer{.status = 404, .pieces = {"no"}, .read_error = "reset"}}, .sent = to_stdout,
        .err = "Not Found", .failure = "Not Found"},
