@@ -109,7 +109,6 @@ const char* const kIds[] = {
     "Err: %v",
     "The service's answer is larger than %s MiB; it was not read.",
     "The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged.",
-    "the service sent more than the %s bytes it stated; only those were written",
     "the connection ended after %s of %s bytes; run the same command again to continue",
     "The service sent a range that does not add up (%s); the file was left unchanged.",
     "The service did not say from which byte it sent the data, but the file already holds %s bytes; the file was left unchanged.",
@@ -122,6 +121,15 @@ const char* const kIds[] = {
     "%s is not a regular file; it was not read.",
     "SSL_CERT_FILE: %s is not a regular file; it is ignored.",
     "SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored.",
+    "The file %s holds data of session %s, not of session %s; it was left unchanged. Name another file, or remove this one to start afresh.",
+    "The file %s was written for the %s bytes of session %s, but the service now states %s bytes; it was left unchanged. Remove it and run the command again to start afresh.",
+    "The file %s holds %s bytes, more than the %s bytes of this session; it was left unchanged.",
+    "The answer holds %s bytes, but its range (%s) holds %s; the file was left unchanged.",
+    "the service sent more than the %s bytes it stated",
+    "; the file was put back as it was before this run",
+    "; a compressed stream cannot be continued: remove %s and run the command again",
+    "the compressed stream holds %s of the %s bytes stated",
+    "The file %s already holds all %s bytes of this session.\n",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -168,7 +176,7 @@ TEST(EmbeddedStore, HoldsTheCatalogueOfEveryLocaleAndNoOther) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 88u);
+  ASSERT_EQ(ids.size(), 96u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);
