@@ -15,7 +15,15 @@
 #else
 #include <poll.h>
 #include <sys/file.h>
+#if __has_include(<sys/xattr.h>)
 #include <sys/xattr.h>
+#elif defined(__APPLE__)
+// The cross compiler's macOS headers lack this one; the calls are libSystem's.
+extern "C" {
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size, uint32_t position, int options);
+int fsetxattr(int fd, const char* name, const void* value, size_t size, uint32_t position, int options);
+}
+#endif
 #endif
 
 #include "platform/memory.h"
