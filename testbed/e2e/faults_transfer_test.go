@@ -527,3 +527,24 @@ func TestTwoTransfersIntoADevice(t *testing.T) {
 		})
 	}
 }
+
+// Chunked coding given twice is refused for every request, not only for
+// the transfers: the inner framing would pass for the answer.
+func TestChunkedTwiceIsRefusedEverywhere(t *testing.T) {
+	body := []byte(`{"sessions":[]}`)
+	for _, c := range []struct{ name, head string }{
+		{"one line", "Transfer-Encoding: chunked, chunked\r\n"},
+		{"two lines", "Transfer-Encoding: chunked\r\nTransfer-Encoding: CHUNKED\r\n"},
+	} {
+		t.Run(c.name, func(t *testing.T) {
+			bed := harness.New(t)
+			bed.Service.Handle("GET", "/v3/sessions", service.RawFor(func(int64) (string, []byte) {
+				return c.head, chunkedTwice(body)
+			}))
+			res := bed.Run(t, "session", "list")
+			if res.Code != 1 || !strings.Contains(res.Stderr, `unsupported transfer coding "chunked, `) || res.Stdout != "" {
+				t.Fatalf("exit %d, stdout %q, stderr %q", res.Code, res.Stdout, res.Stderr)
+			}
+		})
+	}
+}
