@@ -189,10 +189,12 @@ Continuation CheckContinuation(const Response& resp, const OutputTarget& target,
     c.expected = range.total.total;
   }
   // An uncoded body's length is known before its first byte: one that
-  // disagrees with the range cannot hold the data the range names.
+  // disagrees with the range cannot hold the data the range names. A
+  // chunked body's own framing decides its length, whatever Content-Length
+  // says.
   const std::string length = resp.Header("Content-Length");
   std::int64_t sent = -1;
-  if (!length.empty()) {
+  if (!length.empty() && resp.Header("Transfer-Encoding").empty()) {
     const auto [ptr, ec] = std::from_chars(length.data(), length.data() + length.size(), sent);
     if (ec != std::errc() || ptr != length.data() + length.size()) sent = -1;
   }
