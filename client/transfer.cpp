@@ -286,15 +286,23 @@ std::expected<void, std::string> Transfer::CheckHeaders() {
     }
     length = value;
   }
-  // libcurl undoes "chunked" alone; a body in any other transfer coding
-  // would reach the caller still coded.
+  // libcurl undoes one "chunked" alone: a body in any other transfer coding,
+  // or chunked twice (on one line or two), would reach the caller still
+  // coded. So exactly one "chunked", or none.
+  std::vector<std::string> codings;
   for (const std::string& value : HeaderValues("Transfer-Encoding")) {
     for (std::string_view rest = value; !rest.empty();) {
       const std::string_view coding = NextListItem(rest);
-      if (!coding.empty() && !EqualFold(coding, "chunked")) {
-        return std::unexpected("unsupported transfer coding \"" + std::string(coding) + "\"");
-      }
+      if (!coding.empty()) codings.emplace_back(coding);
     }
+  }
+  for (const std::string& coding : codings) {
+    if (!EqualFold(coding, "chunked")) return std::unexpected("unsupported transfer coding \"" + coding + "\"");
+  }
+  if (codings.size() > 1) {
+    std::string all;
+    for (const std::string& coding : codings) all += (all.empty() ? "" : ", ") + coding;
+    return std::unexpected("unsupported transfer coding \"" + all + "\"");
   }
   if (exchange_.decode) {
     // A coding named on two lines is one list: both were applied.

@@ -2,6 +2,7 @@
 // from the service into a file (continued when it exists) or onto standard
 // output, chunk by chunk as they arrive.
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -17,6 +18,8 @@
 #include "commands/service_request.h"
 #include "commands/transfer_output.h"
 #include "client/content_range.h"
+#include "client/decoder.h"
+#include "util/ascii.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
@@ -47,55 +50,129 @@ Request TransferRequest(const Context& ctx, std::string_view path, const std::st
 }
 
 // A service message shown to the user as {"message": <body>}, indented.
+// The writer escapes C0 controls; C1 controls (U+0080 to U+009F, which some
+// terminals obey as ESC sequences) are escaped here the same way.
 std::string MessageDocument(const std::string& body) {
   jsons::JsonObj doc = jsons::JsonObj::Empty();
   doc.Set("message", body);
-  return Reindent(doc.Dump()) + "\n";
+  const std::string dumped = doc.Dump();
+  std::string escaped;
+  escaped.reserve(dumped.size());
+  for (std::size_t i = 0; i < dumped.size(); ++i) {
+    const auto c = static_cast<unsigned char>(dumped[i]);
+    const auto next = i + 1 < dumped.size() ? static_cast<unsigned char>(dumped[i + 1]) : 0;
+    if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      escaped += "\\u00";
+      escaped += kHex[next >> 4];
+      escaped += kHex[next & 0x0F];
+      ++i;
+      continue;
+    }
+    escaped += dumped[i];
+  }
+  return Reindent(escaped) + "\n";
+}
+
+// Where the command's own messages go: standard error when the data goes to
+// standard output, so that the data stays data.
+std::ostream& Messages(Context& ctx, const OutputTarget& target) {
+  return target.data_on_stdout ? ctx.err() : ctx.out();
+}
+
+// The refusal of a file recorded for another session, before anything is
+// asked or written.
+std::optional<std::string> ForeignSession(const OutputTarget& target, const std::string& output,
+                                          const std::string& session) {
+  if (!target.record || target.record->session == session) return std::nullopt;
+  return Fill(T("The file %s holds data of session %s, not of session %s; it was left unchanged. Name another file, or remove this one to start afresh."),
+              {output, target.record->session, session});
 }
 
 // The destination of the data, opened when the first byte arrives: standard
-// output, the file locked at the look-up, or a new file.
+// output, the file locked at the look-up, or a new file. A file gets its
+// record before its first byte.
 std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, const std::string& output,
-                                                                   OutputTarget& target) {
+                                                                   OutputTarget& target,
+                                                                   const SessionRecord& record) {
   if (target.to_stdout) return StreamSink(ctx.out());
-  if (target.file) return std::move(target.file);
-  auto opened = OpenOutputFile(*ctx.files, output);
-  if (!opened) return std::unexpected(opened.error());
-  return std::move(opened->sink);
+  std::unique_ptr<Sink> sink;
+  if (target.file) {
+    sink = std::move(target.file);
+  } else {
+    auto opened = OpenOutputFile(*ctx.files, output);
+    if (!opened) return std::unexpected(opened.error());
+    sink = std::move(opened->sink);
+  }
+  SessionRecord kept = record;
+  // A total stated once is not forgotten by an answer that states none.
+  if (kept.total < 0 && target.record) kept.total = target.record->total;
+  if (!target.record || *target.record != kept) {
+    if (auto recorded = sink->Record(RecordText(kept)); !recorded) return std::unexpected(recorded.error());
+  }
+  return sink;
 }
 
 // What a 200 answer proves about the bytes it brings, and what the file must
 // hold at the end. Data is appended only where the answer proves it starts at
 // the file's end: a resume whose start is not stated, a range that cannot be
-// read or does not add up, or two ranges, refuse the body before a byte of it
-// is written.
+// read or does not add up, a length that disagrees with the range, two
+// ranges, a file longer than the whole data or recorded for another total,
+// refuse the body before a byte of it is written. All counts are of the
+// plain data.
 struct Continuation {
   std::int64_t existing = 0;   // bytes already there
   std::int64_t expected = -1;  // bytes the body must bring; -1: not stated
   std::int64_t complete = -1;  // bytes of the whole data; -1: not stated
+  std::int64_t total = -1;     // the total stated, for the record; -1: none
   std::string refusal;         // set: no byte of the body may be written
+  bool refused_always = false; // the refusal stands even for a whole file
 
   // Whether the file already holds the whole data: then a refusal stands
   // only if data comes, and an empty body is the answer expected.
-  bool Whole() const { return complete >= 0 && existing >= complete; }
+  bool Whole() const { return complete >= 0 && existing == complete; }
   // The refusal to report before anything is shown or written.
   std::optional<std::string> RefusedAtOnce() const {
-    if (refusal.empty() || Whole()) return std::nullopt;
+    if (refusal.empty() || (Whole() && !refused_always)) return std::nullopt;
     return refusal;
   }
 };
 
-// `counted`: the bytes written are the plain data the range counts (not so
-// for a compressed stream kept compressed).
-Continuation CheckContinuation(const Response& resp, const OutputTarget& target, bool counted) {
+// The body's content coding as named in its headers, "" for none.
+std::string ContentCoding(const Response& resp) {
+  std::string codings;
+  for (const std::string& value : resp.HeaderValues("Content-Encoding")) {
+    codings += (codings.empty() ? "" : ", ") + value;
+  }
+  return codings;
+}
+
+bool NoCoding(std::string_view coding) {
+  std::string plain;
+  for (char c : coding) {
+    if (c != ' ' && c != '\t') plain += c;
+  }
+  return plain.empty() || EqualFold(plain, "identity");
+}
+
+Continuation CheckContinuation(const Response& resp, const OutputTarget& target, const std::string& output) {
   Continuation c;
   c.existing = target.to_stdout ? 0 : target.size;
   const std::vector<std::string> values = resp.HeaderValues("Content-Range");
   const ContentRange range = ParseContentRange(values.empty() ? std::string() : values.front());
   const bool stated = range.total.kind == RangeTotal::Kind::kStated && range.total.total > 0;
-  if (stated) c.complete = range.total.total;
+  if (stated) c.complete = c.total = range.total.total;
   using Positions = ContentRange::Positions;
-  if (values.size() > 1 || range.positions == Positions::kUnreadable) {
+  if (stated && target.record && target.record->total >= 0 && target.record->total != range.total.total) {
+    c.refusal = Fill(T("The file %s was written for the %s bytes of session %s, but the service now states %s bytes; it was left unchanged. Remove it and run the command again to start afresh."),
+                     {output, std::to_string(target.record->total), target.record->session,
+                      std::to_string(range.total.total)});
+    c.refused_always = true;
+  } else if (stated && c.existing > range.total.total) {
+    c.refusal = Fill(T("The file %s holds %s bytes, more than the %s bytes of this session; it was left unchanged."),
+                     {output, std::to_string(c.existing), std::to_string(range.total.total)});
+    c.refused_always = true;
+  } else if (values.size() > 1 || range.positions == Positions::kUnreadable) {
     std::string all;
     for (const std::string& value : values) all += (all.empty() ? "" : ", ") + value;
     c.refusal = Fill(T("The service sent a range that does not add up (%s); the file was left unchanged."), {all});
@@ -112,61 +189,115 @@ Continuation CheckContinuation(const Response& resp, const OutputTarget& target,
   } else if (stated) {
     c.expected = range.total.total;
   }
-  if (!counted) c.expected = c.complete = -1;
+  // An uncoded body's length is known before its first byte: one that
+  // disagrees with the range cannot hold the data the range names. A
+  // chunked body's own framing decides its length, whatever Content-Length
+  // says.
+  const std::string length = resp.Header("Content-Length");
+  std::int64_t sent = -1;
+  if (!length.empty() && resp.Header("Transfer-Encoding").empty()) {
+    const auto [ptr, ec] = std::from_chars(length.data(), length.data() + length.size(), sent);
+    if (ec != std::errc() || ptr != length.data() + length.size()) sent = -1;
+  }
+  if (c.refusal.empty() && c.expected >= 0 && sent >= 0 && sent != c.expected && NoCoding(ContentCoding(resp))) {
+    c.refusal = Fill(T("The answer holds %s bytes, but its range (%s) holds %s; the file was left unchanged."),
+                     {std::to_string(sent), values.empty() ? std::string() : values.front(),
+                      std::to_string(c.expected)});
+  }
   return c;
 }
 
+// How a body is copied: whether a cut file can be continued by running again
+// (not so for a compressed stream kept compressed), and the decoder that
+// proves such a stream, whose decoded bytes are counted instead.
+struct Copying {
+  bool resumable = true;
+  Decoder* proof = nullptr;
+  std::string output;  // the file named in advice
+};
+
 // Copies the body into the destination `open` gives when the first byte
 // arrives, counting each written chunk with `counted`: nothing when the
-// continuation refuses the body, no more than the bytes expected, and
-// success only when the data is whole where its size is known. Fewer bytes
-// are a failure that keeps those written, so that the next run continues
-// after them. The error is the message to show.
+// continuation refuses the body, no chunk that runs past the bytes
+// expected, and success only when the data is whole where its size is
+// known. Fewer bytes are a failure that keeps those written, so that the
+// next run continues after them. The error is the message to show.
 std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c, const OutputTarget& target,
-                                          auto open, auto counted) {
+                                          const Copying& how, auto open, auto counted) {
   std::unique_ptr<Sink> sink;
   std::string chunk;
-  std::int64_t received = 0;
-  auto close = [&]() -> std::expected<void, std::string> {
-    if (!sink) return {};
-    return std::exchange(sink, nullptr)->Close();
+  std::string pending;  // coded bytes the proof has not used yet
+  std::string scratch;
+  std::int64_t received = 0;  // plain bytes
+  std::int64_t written = 0;   // bytes written
+  // The advice after a failure that kept `written` bytes.
+  auto advice = [&]() -> std::string {
+    if (written == 0 || target.to_stdout) return {};
+    if (!how.resumable) {
+      return Fill(T("; a compressed stream cannot be continued: remove %s and run the command again"),
+                  {how.output});
+    }
+    return Fill(T("; the %s bytes received were kept, run the same command again to continue"),
+                {std::to_string(written)});
+  };
+  // Closes the destination after a failure: a failed close is the failure.
+  auto fail = [&](std::string text) -> std::expected<void, std::string> {
+    if (sink) {
+      if (auto closed = std::exchange(sink, nullptr)->Close(); !closed) return std::unexpected(text + "; " + closed.error());
+    }
+    return std::unexpected(text + advice());
   };
   while (true) {
     auto more = resp.Read(chunk);
-    if (!more) {
-      (void)close();
-      std::string text = resp.Failed(more.error());
-      if (received > 0 && !target.to_stdout) {
-        text += Fill(T("; the %s bytes received were kept, run the same command again to continue"),
-                     {std::to_string(received)});
-      }
-      return std::unexpected(text);
-    }
+    if (!more) return fail(resp.Failed(more.error()));
     if (!*more) break;
     if (chunk.empty()) continue;
     if (!c.refusal.empty()) return std::unexpected(c.refusal);
+    std::int64_t plain = static_cast<std::int64_t>(chunk.size());
+    if (how.proof != nullptr) {
+      plain = 0;
+      pending += chunk;
+      while (!pending.empty()) {
+        scratch.clear();
+        const std::size_t before = pending.size();
+        if (auto decoded = how.proof->Decode(pending, scratch, 64 * 1024); !decoded) {
+          return fail(resp.Failed(decoded.error()));
+        }
+        plain += static_cast<std::int64_t>(scratch.size());
+        if (scratch.empty() && pending.size() == before) break;
+      }
+    }
+    if (c.expected >= 0 && plain > c.expected - received) {
+      // Data that runs past its range proves the answer wrong, and so what
+      // of it came before: the file is put back as it was.
+      std::string text = resp.Failed(Fill(T("the service sent more than the %s bytes it stated"),
+                                          {std::to_string(c.expected)}));
+      if (target.to_stdout) return fail(std::move(text));
+      if (sink) {
+        if (auto cut = sink->Truncate(c.existing); !cut) return fail(text + "; " + cut.error());
+      }
+      written = 0;
+      return fail(text + T("; the file was put back as it was before this run"));
+    }
     if (!sink) {
       auto opened = open();
       if (!opened) return std::unexpected(opened.error());
       sink = std::move(*opened);
     }
-    std::string_view piece = chunk;
-    const bool too_much = c.expected >= 0 && static_cast<std::int64_t>(piece.size()) > c.expected - received;
-    if (too_much) piece = piece.substr(0, static_cast<std::size_t>(c.expected - received));
-    if (!piece.empty()) {
-      if (auto written = sink->Write(piece); !written) return written;
-      received += static_cast<std::int64_t>(piece.size());
-      counted(static_cast<std::int64_t>(piece.size()));
+    if (auto wrote = sink->Write(chunk); !wrote) {
+      // The failed write is the failure; closing after it can only repeat it.
+      (void)std::exchange(sink, nullptr)->Close();
+      return wrote;
     }
-    if (too_much) {
-      (void)close();
-      return std::unexpected(resp.Failed(
-          Fill(T("the service sent more than the %s bytes it stated; only those were written"),
-               {std::to_string(c.expected)})));
-    }
+    received += plain;
+    written += static_cast<std::int64_t>(chunk.size());
+    counted(static_cast<std::int64_t>(chunk.size()));
   }
   // No data came to a file already whole: it stays as it was.
   if (!c.refusal.empty()) return {};
+  if (how.proof != nullptr) {
+    if (auto ended = how.proof->Finish(); !ended) return fail(resp.Failed(ended.error()));
+  }
   const bool whole = c.complete < 0 || c.Whole() || received >= c.complete - c.existing;
   if (!sink) {
     // An empty body still makes the file, as a run with data would.
@@ -174,7 +305,11 @@ std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c,
     if (!opened) return std::unexpected(opened.error());
     sink = std::move(*opened);
   }
-  if (auto closed = close(); !closed) return closed;
+  if (auto closed = std::exchange(sink, nullptr)->Close(); !closed) return closed;
+  if (how.proof != nullptr && ((c.expected >= 0 && received != c.expected) || !whole)) {
+    return fail(resp.Failed(Fill(T("the compressed stream holds %s of the %s bytes stated"),
+                                 {std::to_string(received), std::to_string(c.expected >= 0 ? c.expected : c.complete)})));
+  }
   if (c.expected >= 0 && received < c.expected) {
     return std::unexpected(resp.Failed(
         Fill(T("the connection ended after %s of %s bytes; run the same command again to continue"),
@@ -189,25 +324,31 @@ std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c,
   return {};
 }
 
-// Whether the body is handed over as the service coded it, so that its bytes
-// are not the plain bytes its range counts.
-bool KeptCoded(const Response& resp, bool asked_raw) {
-  if (!asked_raw) return false;
-  const std::string coding = resp.Header("Content-Encoding");
-  return !coding.empty() && coding != "identity";
-}
-
-Result StreamBody(Context& ctx, Response& resp, const std::string& output, OutputTarget& target, bool gzip) {
+Result StreamBody(Context& ctx, Response& resp, const std::string& output, OutputTarget& target,
+                  const std::string& session, bool gzip) {
   if (!target.to_stdout) {
     ctx.err() << Fill(target.exists ? "Start stream process appending to file %s"
                                     : "Start stream process writing to file %s",
                       {EscapeControls(output)})
               << std::flush;
   }
-  const Continuation continuation = CheckContinuation(resp, target, !KeptCoded(resp, gzip));
+  const Continuation continuation = CheckContinuation(resp, target, output);
   if (auto refused = continuation.RefusedAtOnce()) return std::unexpected(TextFailure(EscapeControls(*refused)));
-  auto copied = CopyBody(resp, continuation, target, [&] { return OpenDestination(ctx, output, target); },
-                         [](std::int64_t) {});
+  // A stream kept compressed is proven as it is written: decoded (and
+  // dropped) to count its plain bytes and to check every member's trailer.
+  Copying how{.output = output};
+  std::unique_ptr<Decoder> proof;
+  const std::string coding = ContentCoding(resp);
+  if (gzip && !NoCoding(coding)) {
+    auto decoder = Decoder::For(coding);
+    if (!decoder) return std::unexpected(TextFailure(EscapeControls(resp.Failed(decoder.error()))));
+    proof = std::move(*decoder);
+    how.proof = proof.get();
+    how.resumable = false;
+  }
+  const SessionRecord record{session, continuation.total};
+  auto copied = CopyBody(resp, continuation, target, how,
+                         [&] { return OpenDestination(ctx, output, target, record); }, [](std::int64_t) {});
   if (!copied) return std::unexpected(TextFailure(EscapeControls(copied.error())));
   return {};
 }
@@ -220,24 +361,36 @@ Failure Reported(Context& ctx, std::string text) {
   return TextFailure(std::move(text));
 }
 
-Result DownloadBody(Context& ctx, Response& resp, const std::string& output, OutputTarget& target) {
+Result DownloadBody(Context& ctx, Response& resp, const std::string& output, OutputTarget& target,
+                    const std::string& session) {
   const RangeTotal range = ParseRangeTotal(resp.Header("Content-Range"));
   if (range.kind == RangeTotal::Kind::kInvalid) {
     return std::unexpected(Reported(ctx, std::string(ReasonPhrase(resp.Status()))));
   }
   if (range.kind == RangeTotal::Kind::kStated && range.total <= 0) {
-    ctx.out() << T("No events. \n");
+    Messages(ctx, target) << T("No events. \n");
     return {};
   }
   if (resp.Header("Content-Type") == "text/plain") {
     ShownBody body = ReadShownBody(resp);
     if (body.error) return std::unexpected(RequestFailure(*body.error));
-    ctx.out() << MessageDocument(body.text);
+    Messages(ctx, target) << MessageDocument(body.text);
     return {};
   }
 
-  const Continuation continuation = CheckContinuation(resp, target, true);
+  const Continuation continuation = CheckContinuation(resp, target, output);
   if (auto refused = continuation.RefusedAtOnce()) return std::unexpected(Reported(ctx, *refused));
+  const SessionRecord record{session, continuation.total};
+  auto open = [&] { return OpenDestination(ctx, output, target, record); };
+  if (continuation.Whole()) {
+    // Nothing is missing: no display, and the file is said to be whole.
+    auto copied = CopyBody(resp, continuation, target, Copying{.output = output}, open, [](std::int64_t) {});
+    if (!copied) return std::unexpected(Reported(ctx, copied.error()));
+    Messages(ctx, target) << Fill(T("The file %s already holds all %s bytes of this session.\n"),
+                                  {EscapeControls(output), std::to_string(continuation.complete)})
+                          << "Download Successfully\n";
+    return {};
+  }
   const std::int64_t display_total = DisplayTotal(range.total, target.size);
   Progress progress(ctx.err(), display_total, ctx.io.err_is_terminal);
   // The display never counts past its total, whatever the service sends.
@@ -247,14 +400,14 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, Out
     shown += n;
     if (n > 0) progress.Add(n);
   };
-  auto copied = CopyBody(resp, continuation, target, [&] { return OpenDestination(ctx, output, target); }, count);
+  auto copied = CopyBody(resp, continuation, target, Copying{.output = output}, open, count);
   if (!copied) {
     progress.Abandon();
     return std::unexpected(Reported(ctx, copied.error()));
   }
   progress.Finish();
   // Data on standard output stays data: the line goes beside the progress.
-  (target.to_stdout ? ctx.err() : ctx.out()) << "Download Successfully\n";
+  Messages(ctx, target) << "Download Successfully\n";
   return {};
 }
 
@@ -270,13 +423,16 @@ Result events_stream(Context& ctx) {
   if (session.empty()) return std::unexpected(TextFailure("CommandError: You must specify session ID."));
 
   auto target = LookUpOutput(*ctx.files, output);
-  if (!target) return std::unexpected(TextFailure(EscapeControls(target.error())));
+  if (!target) return std::unexpected(TextFailure(EscapeControls(target.error().text)));
   // The service would read "SIZE" as a place in the plain data, not in the
   // compressed bytes the file holds.
   if (gzip && target->size > 0) {
     return std::unexpected(TextFailure(EscapeControls(Fill(
         T("The file %s already holds data, and a compressed stream cannot continue it; name a new file, or remove this one first."),
         {output}))));
+  }
+  if (auto foreign = ForeignSession(*target, output, session)) {
+    return std::unexpected(TextFailure(EscapeControls(*foreign)));
   }
   Headers first;
   // With our own "Accept-Encoding" the request layer hands the body over
@@ -289,7 +445,7 @@ Result events_stream(Context& ctx) {
     // Only the reason phrase is shown: the body is left unread.
     return std::unexpected(Failure{FailureKind::kService, std::string(ReasonPhrase((*resp)->Status()))});
   }
-  Result result = StreamBody(ctx, **resp, output, *target, gzip);
+  Result result = StreamBody(ctx, **resp, output, *target, session, gzip);
   ctx.err() << "\n" << std::flush;
   return result;
 }
@@ -301,7 +457,12 @@ Result events_download(Context& ctx) {
   if (session.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify session ID.")));
 
   auto target = LookUpOutput(*ctx.files, output);
-  if (!target) return std::unexpected(Reported(ctx, target.error()));
+  // A folder that is not there is told once, before anything is asked.
+  if (!target && target.error().kind == platform::FileError::Kind::kNoFolder) {
+    return std::unexpected(TextFailure(EscapeControls(target.error().text)));
+  }
+  if (!target) return std::unexpected(Reported(ctx, target.error().text));
+  if (auto foreign = ForeignSession(*target, output, session)) return std::unexpected(Reported(ctx, *foreign));
   auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/download", output, *target, session));
   if (!resp) {
     // An address that cannot be read is returned as it is; a failed exchange
@@ -315,10 +476,10 @@ Result events_download(Context& ctx) {
     const std::string reason(ReasonPhrase(r.Status()));
     ShownBody body = ReadShownBody(r);
     if (body.error) return std::unexpected(Reported(ctx, reason));
-    ctx.out() << MessageDocument(body.text);
+    Messages(ctx, *target) << MessageDocument(body.text);
     return std::unexpected(TextFailure(reason));
   }
-  Result result = DownloadBody(ctx, r, output, *target);
+  Result result = DownloadBody(ctx, r, output, *target, session);
   ctx.err() << "\n" << std::flush;
   return result;
 }

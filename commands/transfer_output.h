@@ -7,6 +7,7 @@
 #include <expected>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,21 +23,42 @@ class Sink {
   // Everything written has reached the destination (for a file: it is
   // closed); a failure here means data may be lost and must be reported.
   [[nodiscard]] virtual std::expected<void, std::string> Close() = 0;
+  // Cuts a regular file back to `size` bytes; nothing elsewhere.
+  [[nodiscard]] virtual std::expected<void, std::string> Truncate(std::int64_t) { return {}; }
+  // Keeps `record` with a regular file, beside its bytes; nothing elsewhere.
+  [[nodiscard]] virtual std::expected<void, std::string> Record(std::string_view) { return {}; }
 };
+
+// Which session (and which total, once the service stated one) a file was
+// written for, kept with the file so that a later run continues only its
+// own data.
+struct SessionRecord {
+  std::string session;
+  std::int64_t total = -1;  // -1: not stated
+  bool operator==(const SessionRecord&) const = default;
+};
+// The record as kept with the file, and read back; a text that is not one
+// gives nullopt.
+std::string RecordText(const SessionRecord& record);
+std::optional<SessionRecord> ParseRecord(std::string_view text);
 
 struct OutputTarget {
-  bool to_stdout = false;      // the path "-"
-  bool exists = false;         // the file was there when looked up
-  std::int64_t size = 0;       // its size; 0 when absent
-  std::unique_ptr<Sink> file;  // an existing file, opened and locked
+  bool to_stdout = false;       // the path "-"
+  bool data_on_stdout = false;  // "-", or a file that is standard output itself
+  bool exists = false;          // the file was there when looked up
+  std::int64_t size = 0;        // its size; 0 when absent
+  std::unique_ptr<Sink> file;   // an existing file, opened (and locked if regular)
+  std::optional<SessionRecord> record;  // what the existing file was written for
 };
 
-// Looks the output up. An existing file is opened for appending and locked
-// at once, and its size read under the lock: the size the request sends is
-// then the size the data continues, and no other run writes the file
-// meanwhile. An absent file is created when the data arrives. Errors are
-// OpenOutputFile's.
-[[nodiscard]] std::expected<OutputTarget, std::string> LookUpOutput(platform::Files& files, const std::string& path);
+// Looks the output up. An existing file is opened for appending, a regular
+// one locked at once and its size and record read under the lock: the size
+// the request sends is then the size the data continues, and no other run
+// writes the file meanwhile. A device or a FIFO is written without a lock.
+// An absent file is created when the data arrives. Errors are
+// OpenOutputFile's; a missing folder is kNoFolder, others kOther.
+[[nodiscard]] std::expected<OutputTarget, platform::FileError> LookUpOutput(platform::Files& files,
+                                                                           const std::string& path);
 
 struct OpenedFile {
   std::unique_ptr<Sink> sink;

@@ -7,12 +7,23 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
 #else
+#include <poll.h>
 #include <sys/file.h>
+#if __has_include(<sys/xattr.h>)
+#include <sys/xattr.h>
+#elif defined(__APPLE__)
+// The cross compiler's macOS headers lack this one; the calls are libSystem's.
+extern "C" {
+ssize_t fgetxattr(int fd, const char* name, void* value, size_t size, uint32_t position, int options);
+int fsetxattr(int fd, const char* name, const void* value, size_t size, uint32_t position, int options);
+}
+#endif
 #endif
 
 #include "platform/memory.h"
@@ -43,6 +54,34 @@ Lock LockFile(int fd) {
   return ::GetLastError() == ERROR_LOCK_VIOLATION ? Lock::kBusy : Lock::kUnsupported;
 }
 
+// The note lives in an alternate data stream of the file; FAT and network
+// shares without streams refuse to open it.
+std::string NoteStream(const std::string& path) { return path + ":cf-ob.session"; }
+
+std::optional<std::string> ReadNoteOf(int, const std::string& path) {
+  const int fd = OpenFile(NoteStream(path), _O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  std::string note;
+  char buf[4096];
+  int n;
+  while ((n = ::_read(fd, buf, sizeof buf)) > 0) note.append(buf, static_cast<std::size_t>(n));
+  ::_close(fd);
+  if (n < 0) return std::nullopt;
+  return note;
+}
+
+// 0, or the error number; a file system without streams counts as 0.
+int WriteNoteOf(int, const std::string& path, std::string_view note) {
+  const int fd = OpenFile(NoteStream(path), _O_WRONLY | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);
+  if (fd < 0) return 0;
+  const int written = ::_write(fd, note.data(), static_cast<unsigned>(note.size()));
+  const int e = written == static_cast<int>(note.size()) ? 0 : (errno != 0 ? errno : EIO);
+  ::_close(fd);
+  return e;
+}
+
+bool SameAsStandardOutput(const struct stat&) { return false; }
+
 #else
 
 int OpenFile(const std::string& path, int flags, int mode = 0) { return ::open(path.c_str(), flags | O_CLOEXEC, mode); }
@@ -63,6 +102,42 @@ Lock LockFile(int fd) {
   return errno == EWOULDBLOCK ? Lock::kBusy : Lock::kUnsupported;
 }
 
+// The note is an extended attribute: in the user name space on Linux, by
+// name on macOS, whose calls take a position and options besides.
+#ifdef __APPLE__
+constexpr const char* kNoteName = "org.corvane.cf-ob.session";
+ssize_t GetNote(int fd, void* buf, std::size_t size) { return ::fgetxattr(fd, kNoteName, buf, size, 0, 0); }
+int SetNote(int fd, std::string_view note) { return ::fsetxattr(fd, kNoteName, note.data(), note.size(), 0, 0); }
+#else
+constexpr const char* kNoteName = "user.cf-ob.session";
+ssize_t GetNote(int fd, void* buf, std::size_t size) { return ::fgetxattr(fd, kNoteName, buf, size); }
+int SetNote(int fd, std::string_view note) { return ::fsetxattr(fd, kNoteName, note.data(), note.size(), 0); }
+#endif
+
+std::optional<std::string> ReadNoteOf(int fd, const std::string&) {
+  // Notes are short: one attempt with room for any the plugin writes.
+  std::string note(4096, '\0');
+  const ssize_t n = GetNote(fd, note.data(), note.size());
+  if (n < 0) return std::nullopt;
+  note.resize(static_cast<std::size_t>(n));
+  return note;
+}
+
+// 0, or the error number. A file system that keeps no attributes (or none
+// in this name space, as tmpfs on older kernels) refuses with ENOTSUP; some
+// refuse them with EPERM or EACCES. Those count as 0: nothing is kept.
+int WriteNoteOf(int fd, const std::string&, std::string_view note) {
+  if (SetNote(fd, note) == 0) return 0;
+  const int e = errno;
+  if (e == ENOTSUP || e == EOPNOTSUPP || e == EPERM || e == EACCES) return 0;
+  return e != 0 ? e : EIO;
+}
+
+bool SameAsStandardOutput(const struct stat& st) {
+  struct stat out {};
+  return ::fstat(1, &out) == 0 && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+}
+
 #endif
 
 std::string SystemText(std::string_view op, const std::string& path, int err) {
@@ -78,6 +153,15 @@ int WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const auto n = ::write(fd, data.data(), static_cast<unsigned>(std::min(data.size(), kPiece)));
     if (n < 0 && errno == EINTR) continue;
+#ifndef _WIN32
+    // A descriptor another program made non-blocking (the reader of a pipe)
+    // is waited for until it takes more.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{.fd = fd, .events = POLLOUT, .revents = 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return errno;
+      continue;
+    }
+#endif
     if (n <= 0) return n < 0 && errno != 0 ? errno : EIO;
     data.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -106,15 +190,48 @@ class SystemOutputFile final : public OutputFile {
 
   Lock LockWhole() override { return LockFile(fd_); }
 
-  std::int64_t Size() override {
+  std::expected<void, std::string> Truncate(std::int64_t size) override {
+#ifdef _WIN32
+    if (const errno_t e = ::_chsize_s(fd_, size); e != 0) return std::unexpected(SystemText("truncate", path_, e));
+#else
+    int rc;
+    do {
+      rc = ::ftruncate(fd_, static_cast<off_t>(size));
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) return std::unexpected(SystemText("truncate", path_, errno));
+#endif
+    return {};
+  }
+
+  std::expected<OutputFacts, std::string> Facts() override {
     struct stat st {};
-    return ::fstat(fd_, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : 0;
+    if (::fstat(fd_, &st) != 0) return std::unexpected(SystemText("stat", path_, errno));
+    return OutputFacts{.size = static_cast<std::int64_t>(st.st_size),
+                       .regular = S_ISREG(st.st_mode),
+                       .standard_output = SameAsStandardOutput(st)};
+  }
+
+  std::optional<std::string> ReadNote() override { return ReadNoteOf(fd_, path_); }
+
+  std::expected<void, std::string> WriteNote(std::string_view note) override {
+    if (const int e = WriteNoteOf(fd_, path_, note); e != 0) return std::unexpected(SystemText("note", path_, e));
+    return {};
   }
 
  private:
   int fd_;
   std::string path_;
 };
+
+// Whether the folder `path` would be in is not there (or is not a folder),
+// so that no file can be created at `path`.
+bool FolderMissing(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  if (folder.empty()) return false;
+  struct stat st {};
+  if (::stat(folder.string().c_str(), &st) == 0) return !S_ISDIR(st.st_mode);
+  return errno == ENOENT || errno == ENOTDIR;
+}
 
 class SystemFileAccess final : public Files {
  public:
@@ -179,7 +296,7 @@ class SystemFileAccess final : public Files {
       // data arrives, and fails there if it still cannot be.
       struct stat st {};
       if (mode == OutputMode::kAppendExisting && (e == ENOENT || ::stat(path.c_str(), &st) != 0)) {
-        error.kind = FileError::Kind::kAbsent;
+        error.kind = FolderMissing(path) ? FileError::Kind::kNoFolder : FileError::Kind::kAbsent;
       }
       return std::unexpected(std::move(error));
     }

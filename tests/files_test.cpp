@@ -3,7 +3,9 @@
 // files, the system's error texts, appending and replacing, the lock one run
 // holds), so that the fake's texts are the system's. The permissions of a
 // new file and symbolic links are the real disk's alone.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -158,9 +160,9 @@ TEST_P(FilesTest, AppendsWithoutTruncatingAndReplacesWhole) {
   const std::string path = disk_->Put("events.json", "old");
   auto appended = Open(path, OutputMode::kAppendExisting);
   ASSERT_NE(appended, nullptr);
-  EXPECT_EQ(appended->Size(), 3);
+  EXPECT_EQ(appended->Facts()->size, 3);
   ASSERT_TRUE(appended->Write("+new").has_value());
-  EXPECT_EQ(appended->Size(), 7);
+  EXPECT_EQ(appended->Facts()->size, 7);
   ASSERT_TRUE(appended->Close().has_value());
   EXPECT_EQ(disk_->Contents(path), "old+new");
 
@@ -172,7 +174,7 @@ TEST_P(FilesTest, AppendsWithoutTruncatingAndReplacesWhole) {
 
   auto created = Open(disk_->Path("new.json"), OutputMode::kAppendOrCreate);
   ASSERT_NE(created, nullptr);
-  EXPECT_EQ(created->Size(), 0);
+  EXPECT_EQ(created->Facts()->size, 0);
   ASSERT_TRUE(created->Write("y").has_value());
   ASSERT_TRUE(created->Close().has_value());
   EXPECT_EQ(disk_->Contents(disk_->Path("new.json")), "y");
@@ -204,10 +206,11 @@ TEST_P(FilesTest, OutputFailuresCarryTheSystemsText) {
   } cases[] = {
       {"absent", d.Path("none"), OutputMode::kAppendExisting, Kind::kAbsent,
        "open " + d.Path("none") + ": No such file or directory"},
-      // A path that cannot be looked up holds no file either: the output is
-      // then made when the data comes, and fails there.
-      {"below a regular file", regular + "/x", OutputMode::kAppendExisting, Kind::kAbsent,
+      // No file can be made where the folder is missing: told at once.
+      {"below a regular file", regular + "/x", OutputMode::kAppendExisting, Kind::kNoFolder,
        "open " + regular + "/x: Not a directory"},
+      {"in a missing folder", d.Path("no/x"), OutputMode::kAppendExisting, Kind::kNoFolder,
+       "open " + d.Path("no/x") + ": No such file or directory"},
       {"created below a regular file", regular + "/x", OutputMode::kAppendOrCreate, Kind::kOther,
        "open " + regular + "/x: Not a directory"},
       {"no such folder", d.Path("no/such/dir"), OutputMode::kAppendOrCreate, Kind::kOther,
@@ -240,6 +243,11 @@ INSTANTIATE_TEST_SUITE_P(Disks, FilesTest, ::testing::Values(DiskKind::kSystem, 
 // a new file.
 class SystemFilesTest : public ::testing::Test {
  protected:
+  std::unique_ptr<OutputFile> Open(const std::string& path, OutputMode mode) {
+    auto file = files_.OpenOutput(path, mode);
+    EXPECT_TRUE(file.has_value()) << file.error().text;
+    return file ? std::move(*file) : nullptr;
+  }
   RealDisk disk_;
   Files& files_ = SystemFiles();
 };
@@ -274,6 +282,82 @@ TEST_F(SystemFilesTest, CreatesWithItsModeLessTheUmask) {
       EXPECT_EQ(disk_.Contents(path), "data");
     }
   }
+}
+
+
+// The record beside a file's bytes: kept and read back through another
+// opening, the bytes untouched; a device has no such record and is told
+// apart from a regular file, and standard output is known by any name.
+TEST_F(SystemFilesTest, KeepsANoteBesideTheBytesAndTellsWhatAFileIs) {
+  const std::string path = disk_.Put("events.json", "0123456789");
+  auto file = Open(path, OutputMode::kAppendExisting);
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->ReadNote(), std::nullopt);
+  ASSERT_TRUE(file->WriteNote("note\nwith a line").has_value());
+  ASSERT_TRUE(file->Truncate(4).has_value());
+  ASSERT_TRUE(file->Close().has_value());
+  EXPECT_EQ(disk_.Contents(path), "0123");
+  auto again = Open(path, OutputMode::kAppendExisting);
+  ASSERT_NE(again, nullptr);
+  // Where the file system keeps no attributes, none comes back.
+  if (auto note = again->ReadNote()) {
+    EXPECT_EQ(*note, "note\nwith a line");
+  }
+  auto facts = again->Facts();
+  ASSERT_TRUE(facts.has_value()) << facts.error();
+  EXPECT_EQ(facts->size, 4);
+  EXPECT_TRUE(facts->regular);
+  EXPECT_FALSE(facts->standard_output);
+
+  auto null = Open("/dev/null", OutputMode::kAppendExisting);
+  ASSERT_NE(null, nullptr);
+  auto device = null->Facts();
+  ASSERT_TRUE(device.has_value()) << device.error();
+  EXPECT_FALSE(device->regular);
+
+  // Standard output on a file of ours, reached through /dev/stdout.
+  const int saved = ::dup(1);
+  const std::string out = disk_.Put("stdout", "");
+  const int fd = ::open(out.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::dup2(fd, 1), 1);
+  auto through = files_.OpenOutput("/dev/stdout", OutputMode::kAppendExisting);
+  auto seen = through ? (*through)->Facts() : std::unexpected(std::string("not opened"));
+  ::dup2(saved, 1);
+  ::close(saved);
+  ::close(fd);
+  ASSERT_TRUE(seen.has_value()) << seen.error();
+  EXPECT_TRUE(seen->standard_output);
+  EXPECT_TRUE(seen->regular);
+}
+
+// A standard output another program made non-blocking is waited for, not
+// given up at the first full pipe.
+TEST_F(SystemFilesTest, WaitsForANonBlockingStandardOutput) {
+  int pipe_fds[2];
+  ASSERT_EQ(::pipe(pipe_fds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipe_fds[0]);
+    ::fcntl(pipe_fds[1], F_SETFL, ::fcntl(pipe_fds[1], F_GETFL) | O_NONBLOCK);
+    ::dup2(pipe_fds[1], 1);
+    ::_exit(WriteStandardOutput(std::string(1 << 20, 'x')) == 0 ? 0 : 1);
+  }
+  ::close(pipe_fds[1]);
+  std::size_t read_total = 0;
+  char buf[4096];
+  ::usleep(100000);  // the pipe fills before anything is read
+  while (true) {
+    const ssize_t n = ::read(pipe_fds[0], buf, sizeof buf);
+    if (n <= 0) break;
+    read_total += static_cast<std::size_t>(n);
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_EQ(read_total, std::size_t{1} << 20);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // and how a cut, refused or mismatched answer ends.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
+#include "commands/transfer_output.h"
 #include "tests/fake_service.h"
 
 namespace ob {
@@ -31,6 +33,8 @@ struct Case {
   std::optional<std::string> err_holds = {};  // a part standard error must hold
   std::string failure = {};
   std::optional<std::string> file = {};       // the file's content after the run; none: absent
+  std::function<void(MemoryFiles&)> setup = {};  // more of the files before the run
+  std::optional<std::string> note = {};       // the record kept with "out" after the run
 };
 
 void RunCases(const std::vector<Case>& cases) {
@@ -41,6 +45,7 @@ void RunCases(const std::vector<Case>& cases) {
     if (c.existing && c.held) files.PutHeld("out", *c.existing);
     else if (c.existing) files.Put("out", *c.existing);
     if (c.full) files.FillDisk();
+    if (c.setup) c.setup(files);
     const Command* cmd = FindCommand(tree, c.command);
     ASSERT_NE(cmd, nullptr);
     FakeService service;
@@ -59,6 +64,9 @@ void RunCases(const std::vector<Case>& cases) {
       EXPECT_EQ(run.err(), c.err);
     }
     EXPECT_EQ(files.Contents("out"), c.file);
+    if (c.note) {
+      EXPECT_EQ(files.Note("out"), c.note == "" ? std::nullopt : c.note);
+    }
     if (c.answers.empty()) {
       EXPECT_TRUE(service.requests.empty());
       continue;
@@ -108,11 +116,14 @@ TEST_F(HandlerTest, Stream) {
        .failure = "Get " + kUrl +
                   "stream: the connection ended after 4 of 10 bytes; run the same command again to continue",
        .file = "abcd"},
+      // Data that runs past its range proves what came before it wrong too.
       {.name = "more than stated", .command = "stream", .output = "out",
-       .answers = {Body({"abcdefgh"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
+       .answers = {Body({"ab", "cdefgh"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
        .err = "Start stream process writing to file out\n",
-       .failure = "Get " + kUrl + "stream: the service sent more than the 4 bytes it stated; only those were written",
-       .file = "abcd"},
+       .failure = "Get " + kUrl +
+                  "stream: the service sent more than the 4 bytes it stated; the file was put back as it was before "
+                  "this run",
+       .file = ""},
       {.name = "read error", .command = "stream", .output = "-", .answers = {Body({"ab"}, {}, "connection reset")},
        .sent = {{"SESSIONID", "s-1"}}, .out = "ab", .err = "\n",
        .failure = "Get " + kUrl + "stream: connection reset"},
@@ -161,9 +172,13 @@ TEST_F(HandlerTest, Download) {
       {.name = "nothing in the session", .command = "download", .output = "out",
        .answers = {Body({}, {{"Content-Range", "bytes */0"}})}, .sent = new_file, .out = "No events. \n",
        .err = "\n"},
-      {.name = "a message instead of events", .command = "download", .output = "-",
-       .answers = {Body({"no such session"}, {{"Content-Type", "text/plain"}})}, .sent = to_stdout, .out = message,
+      {.name = "a message instead of events", .command = "download", .output = "out",
+       .answers = {Body({"no such session"}, {{"Content-Type", "text/plain"}})}, .sent = new_file, .out = message,
        .err = "\n"},
+      // With the data on standard output, every message goes to standard error.
+      {.name = "a message instead of events, data on standard output", .command = "download", .output = "-",
+       .answers = {Body({"no such session"}, {{"Content-Type", "text/plain"}})}, .sent = to_stdout,
+       .err = message + "\n"},
       // Most failures are written by the handler and returned as well.
       {.name = "a total that cannot be read", .command = "download", .output = "-",
        .answers = {Body({"x"}, {{"Content-Range", "bytes 0-0/*"}})}, .sent = to_stdout, .err = "OK\n",
@@ -194,17 +209,20 @@ TEST_F(HandlerTest, Download) {
        .answers = {Body({"01234"}, {{"Content-Range", "bytes 0-4/10"}})}, .sent = new_file, .err_holds = kPart,
        .failure = kPart, .file = "01234"},
       // A whole file gets nothing more, however the service says so.
+      // ... and no display is drawn for it.
       {.name = "a whole file", .command = "download", .output = "out", .existing = "0123456789",
        .answers = {Body({}, {{"Content-Range", "bytes 10-9/10"}})},
-       .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}}, .out = "Download Successfully\n",
-       .err_holds = "0 B / 10 B", .file = "0123456789"},
-      {.name = "a file that cannot be opened", .command = "download", .output = "out/x",
-       .answers = {Body({"0"}, {{"Content-Range", "bytes 0-0/1"}})},
-       .sent = {{"SIZE", "0"}, {"OUTPUT", "out/x"}, {"SESSIONID", "s-1"}},
-       .err_holds = "\nopen out/x: No such file or directory\n", .failure = "open out/x: No such file or directory"},
+       .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .out = "The file out already holds all 10 bytes of this session.\nDownload Successfully\n", .err = "\n",
+       .file = "0123456789"},
+      // A folder that is not there: one message, before anything is asked.
+      {.name = "a file in a missing folder", .command = "download", .output = "out/x",
+       .failure = "open out/x: No such file or directory"},
       // Another status shows the service's message, then fails with the reason.
-      {.name = "another status", .command = "download", .output = "-", .answers = {Answer("no such session", 404)},
-       .sent = to_stdout, .out = message, .failure = "Not Found"},
+      {.name = "another status", .command = "download", .output = "out", .answers = {Answer("no such session", 404)},
+       .sent = new_file, .out = message, .failure = "Not Found"},
+      {.name = "another status, data on standard output", .command = "download", .output = "-",
+       .answers = {Answer("no such session", 404)}, .sent = to_stdout, .err = message, .failure = "Not Found"},
       {.name = "another status, message cut", .command = "download", .output = "-",
        .answers = {FakeAnswer{.status = 404, .pieces = {"no"}, .read_error = "reset"}}, .sent = to_stdout,
        .err = "Not Found", .failure = "Not Found"},
@@ -228,6 +246,141 @@ TEST_F(HandlerTest, Download) {
        .failure = "CommandError: You must specify output file."},
       {.name = "no session", .command = "download", .output = "-", .args = {},
        .failure = "CommandError: You must specify session ID."},
+  });
+}
+
+// What a file is kept with: the session (and total) it was written for. A
+// run for another session, or an answer for another total, is refused
+// before a byte is written; a file without a record is continued as before
+// and gets one.
+TEST_F(HandlerTest, TransfersKeepTheirSession) {
+  const Headers resume = {{"SIZE", "4"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}};
+  const Headers new_file = {{"SIZE", "0"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}};
+  const std::string of_s1 = RecordText({"s-1", 10});
+  const std::string of_s2 = RecordText({"s-2", 10});
+  const std::string foreign =
+      "The file out holds data of session s-2, not of session s-1; it was left unchanged. Name another file, or "
+      "remove this one to start afresh.";
+  const std::string other_total =
+      "The file out was written for the 10 bytes of session s-1, but the service now states 12 bytes; it was left "
+      "unchanged. Remove it and run the command again to start afresh.";
+  auto noted = [](std::string note) { return [note](MemoryFiles& f) { f.PutNote("out", note); }; };
+  RunCases({
+      {.name = "a new file gets its record", .command = "download", .output = "out",
+       .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 0-9/10"}})}, .sent = new_file,
+       .out = "Download Successfully\n", .err_holds = "100%", .file = "0123456789", .note = of_s1},
+      {.name = "a total not stated is recorded as such", .command = "stream", .output = "out",
+       .answers = {Body({"abc"})}, .sent = new_file, .err = "Start stream process writing to file out\n",
+       .file = "abc", .note = RecordText({"s-1", -1})},
+      {.name = "a file without a record is continued and gets one", .command = "download", .output = "out",
+       .existing = "0123", .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
+       .out = "Download Successfully\n", .err_holds = "100%", .file = "0123456789", .note = of_s1},
+      {.name = "its own session continues", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
+       .out = "Download Successfully\n", .err_holds = "100%", .file = "0123456789", .setup = noted(of_s1),
+       .note = of_s1},
+      // Refused before anything is asked.
+      {.name = "another session's file, download", .command = "download", .output = "out", .existing = "0123",
+       .err = foreign, .failure = foreign, .file = "0123", .setup = noted(of_s2), .note = of_s2},
+      {.name = "another session's file, stream", .command = "stream", .output = "out", .existing = "0123",
+       .failure = foreign, .file = "0123", .setup = noted(of_s2), .note = of_s2},
+      {.name = "another total", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"45678901"}, {{"Content-Range", "bytes 4-11/12"}})}, .sent = resume,
+       .err = other_total + "\n", .failure = other_total, .file = "0123", .setup = noted(of_s1),
+       .note = of_s1},
+      {.name = "another total, whole file", .command = "stream", .output = "out", .existing = "0123456789",
+       .answers = {Body({}, {{"Content-Range", "bytes */12"}})},
+       .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err = "Start stream process appending to file out\n", .failure = other_total, .file = "0123456789",
+       .setup = noted(of_s1), .note = of_s1},
+      // A file system without records: continued as before.
+      {.name = "no records kept", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
+       .out = "Download Successfully\n", .err_holds = "100%", .file = "0123456789",
+       .setup = [](MemoryFiles& f) { f.NoNotes(); }, .note = ""},
+  });
+}
+
+// Where the output is not a plain file of its own: a device is written
+// without a lock and gets no record; a file that is standard output itself
+// sends every message to standard error; a file whose facts cannot be read,
+// or that fails to close, fails the run.
+TEST_F(HandlerTest, TransferOutputsOfOtherKinds) {
+  const Headers resume = {{"SIZE", "4"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}};
+  const Headers new_file = {{"SIZE", "0"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}};
+  const std::string kUrl = "https://orbalog.test/v3/events/";
+  RunCases({
+      {.name = "a device", .command = "download", .output = "out",
+       .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
+       .out = "Download Successfully\n", .err_holds = "100%", .setup = [](MemoryFiles& f) { f.PutSink("out"); },
+       .note = ""},
+      {.name = "standard output by another name", .command = "download", .output = "out",
+       .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
+       .err_holds = "Download Successfully\n", .file = "0123",
+       .setup = [](MemoryFiles& f) { f.PutStandardOutput("out"); }},
+      {.name = "standard output by another name, no events", .command = "download", .output = "out",
+       .answers = {Body({}, {{"Content-Range", "bytes */0"}})}, .sent = new_file, .err = "No events. \n\n",
+       .file = "", .setup = [](MemoryFiles& f) { f.PutStandardOutput("out"); }},
+      {.name = "standard output by another name, a failure's message", .command = "download", .output = "out",
+       .answers = {Answer("no such session", 404)}, .sent = new_file,
+       .err = "{\n  \"message\": \"no such session\"\n}\n", .failure = "Not Found", .file = "",
+       .setup = [](MemoryFiles& f) { f.PutStandardOutput("out"); }},
+      {.name = "facts that cannot be read", .command = "download", .output = "out", .existing = "0123",
+       .err = "stat out: Input/output error", .failure = "stat out: Input/output error", .file = "0123",
+       .setup = [](MemoryFiles& f) { f.FailStat(); }},
+      {.name = "a close that fails", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
+       .err_holds = "\nclose out: Input/output error\n", .failure = "close out: Input/output error",
+       .file = "0123456789", .setup = [](MemoryFiles& f) { f.FailClose(); }},
+      {.name = "a close that fails after a cut", .command = "stream", .output = "out",
+       .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-9/10"}}, "reset")}, .sent = new_file,
+       .err = "Start stream process writing to file out\n",
+       .failure = "Get " + kUrl + "stream: reset; close out: Input/output error", .file = "0123",
+       .setup = [](MemoryFiles& f) { f.FailClose(); }},
+      // C1 controls are escaped like C0 ones, so that no terminal obeys them.
+      {.name = "controls in a message", .command = "download", .output = "out",
+       .answers = {Answer("a\x1b[2Jb\xc2\x9b" "31mc", 403)}, .sent = new_file,
+       .out = "{\n  \"message\": \"a\\u001b[2Jb\\u009b31mc\"\n}\n", .failure = "Forbidden"},
+  });
+}
+
+// A body whose length disagrees with its range is refused before its first
+// byte; coded or not, one that runs past its range leaves the file as it was.
+TEST_F(HandlerTest, BodiesAgreeWithTheirRange) {
+  const Headers resume = {{"SIZE", "4"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}};
+  const std::string kUrl = "https://orbalog.test/v3/events/";
+  const std::string disagrees =
+      "The answer holds 10 bytes, but its range (bytes 4-9/10) holds 6; the file was left unchanged.";
+  const std::string longer = "The file out holds 12 bytes, more than the 10 bytes of this session; it was left unchanged.";
+  RunCases({
+      {.name = "a length that disagrees", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 4-9/10"}, {"Content-Length", "10"}})},
+       .sent = resume, .err = disagrees + "\n", .failure = disagrees, .file = "0123"},
+      // A coded body's length counts coded bytes: its decoded bytes are checked.
+      {.name = "a coded body's length", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"456789"},
+                        {{"Content-Range", "bytes 4-9/10"}, {"Content-Length", "30"}, {"Content-Encoding", "gzip"}})},
+       .sent = resume, .out = "Download Successfully\n", .err_holds = "100%", .file = "0123456789"},
+      {.name = "a chunked body's length is its framing's", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"},
+                                     {"Content-Length", "10"},
+                                     {"Transfer-Encoding", "chunked"}})},
+       .sent = resume, .out = "Download Successfully\n", .err_holds = "100%", .file = "0123456789"},
+      {.name = "runs past its range", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"4567", "89ab"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
+       .err_holds = "the service sent more than the 6 bytes it stated; the file was put back as it was before this run",
+       .failure = "Get " + kUrl +
+                  "download: the service sent more than the 6 bytes it stated; the file was put back as it was "
+                  "before this run",
+       .file = "0123"},
+      {.name = "a file longer than the total, download", .command = "download", .output = "out",
+       .existing = "0123456789ab", .answers = {Body({}, {{"Content-Range", "bytes */10"}})},
+       .sent = {{"SIZE", "12"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}}, .err = longer + "\n",
+       .failure = longer, .file = "0123456789ab"},
+      {.name = "a file longer than the total, stream", .command = "stream", .output = "out",
+       .existing = "0123456789ab", .answers = {Body({}, {{"Content-Range", "bytes */10"}})},
+       .sent = {{"SIZE", "12"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err = "Start stream process appending to file out\n", .failure = longer, .file = "0123456789ab"},
   });
 }
 

@@ -30,6 +30,42 @@ class MemoryFiles final : public platform::Files {
     entries_[path] = Entry{.type = Type::kDevice};
     return *this;
   }
+  // A device (or FIFO) the data may be written to: never locked, its bytes
+  // not kept.
+  MemoryFiles& PutSink(const std::string& path) {
+    entries_[path] = Entry{.type = Type::kSink};
+    return *this;
+  }
+  // The file standard output writes to, reached by another name.
+  MemoryFiles& PutStandardOutput(const std::string& path, std::string content = {}) {
+    entries_[path] = Entry{.content = std::move(content), .standard_output = true};
+    return *this;
+  }
+  // The note kept with a file (Put it first).
+  MemoryFiles& PutNote(const std::string& path, std::string note) {
+    entries_[path].note = std::move(note);
+    return *this;
+  }
+  // Files keep no notes, as on a file system without attributes.
+  MemoryFiles& NoNotes() {
+    no_notes_ = true;
+    return *this;
+  }
+  // Reading the facts of an open file fails.
+  MemoryFiles& FailStat() {
+    fail_stat_ = true;
+    return *this;
+  }
+  // Closing a file fails, as a full disk can make it.
+  MemoryFiles& FailClose() {
+    fail_close_ = true;
+    return *this;
+  }
+  std::optional<std::string> Note(const std::string& path) const {
+    auto it = entries_.find(path);
+    return it == entries_.end() ? std::nullopt : it->second.note;
+  }
+
   // A file another run holds locked.
   MemoryFiles& PutHeld(const std::string& path, std::string content) {
     entries_[path] = Entry{.content = std::move(content), .held = true};
@@ -64,23 +100,23 @@ class MemoryFiles final : public platform::Files {
       const std::string& path, platform::OutputMode mode) override {
     auto it = entries_.find(path);
     if (it == entries_.end()) {
-      // A new file needs its folder: the current one, or one put here. A
-      // path below something else is looked up in vain as well, with the
-      // system's text for that; only a new file makes it a failure of its own.
-      std::string why;
+      // A new file needs its folder: the current one, or one put here.
       const std::size_t slash = path.rfind('/');
       if (slash != std::string::npos) {
         auto folder = entries_.find(path.substr(0, slash));
-        if (folder == entries_.end()) {
-          why = "No such file or directory";
-        } else if (folder->second.type != Type::kFolder) {
-          why = "Not a directory";
+        if (folder == entries_.end() && mode == platform::OutputMode::kAppendExisting) {
+          return std::unexpected(platform::FileError{.kind = platform::FileError::Kind::kNoFolder,
+                                                     .text = Absent(path).text});
+        }
+        if (folder == entries_.end()) return std::unexpected(platform::FileError{.text = Absent(path).text});
+        if (folder->second.type != Type::kFolder) {
+          return std::unexpected(platform::FileError{.kind = mode == platform::OutputMode::kAppendExisting
+                                                                         ? platform::FileError::Kind::kNoFolder
+                                                                         : platform::FileError::Kind::kOther,
+                                                     .text = "open " + path + ": Not a directory"});
         }
       }
-      const auto kind = mode == platform::OutputMode::kAppendExisting ? platform::FileError::Kind::kAbsent
-                                                                      : platform::FileError::Kind::kOther;
-      if (mode == platform::OutputMode::kAppendExisting && why.empty()) why = "No such file or directory";
-      if (!why.empty()) return std::unexpected(platform::FileError{.kind = kind, .text = "open " + path + ": " + why});
+      if (mode == platform::OutputMode::kAppendExisting) return std::unexpected(Absent(path));
       it = entries_.emplace(path, Entry{}).first;
     } else if (it->second.type == Type::kFolder) {
       return std::unexpected(platform::FileError{.text = "open " + path + ": Is a directory"});
@@ -90,11 +126,13 @@ class MemoryFiles final : public platform::Files {
   }
 
  private:
-  enum class Type { kRegular, kFolder, kDevice };
+  enum class Type { kRegular, kFolder, kDevice, kSink };
   struct Entry {
     Type type = Type::kRegular;
     std::string content;
     bool held = false;  // locked by another run, or by an open file here
+    bool standard_output = false;
+    std::optional<std::string> note;
   };
 
   static platform::FileError Absent(const std::string& path) {
@@ -108,19 +146,35 @@ class MemoryFiles final : public platform::Files {
 
     std::expected<void, std::string> Write(std::string_view data) override {
       if (files_.full_) return std::unexpected("write " + path_ + ": No space left on device");
-      entry().content.append(data);
+      if (entry().type != Type::kSink) entry().content.append(data);
       return {};
     }
     std::expected<void, std::string> Close() override {
       Release();
+      if (files_.fail_close_) return std::unexpected("close " + path_ + ": Input/output error");
+      return {};
+    }
+    std::expected<void, std::string> Truncate(std::int64_t size) override {
+      if (entry().type != Type::kSink) entry().content.resize(static_cast<std::size_t>(size));
       return {};
     }
     platform::Lock LockWhole() override {
+      if (entry().type == Type::kSink) return platform::Lock::kBusy;  // a device must not be locked
       if (entry().held) return platform::Lock::kBusy;
       entry().held = locked_ = true;
       return platform::Lock::kLocked;
     }
-    std::int64_t Size() override { return static_cast<std::int64_t>(entry().content.size()); }
+    std::expected<platform::OutputFacts, std::string> Facts() override {
+      if (files_.fail_stat_) return std::unexpected("stat " + path_ + ": Input/output error");
+      return platform::OutputFacts{.size = static_cast<std::int64_t>(entry().content.size()),
+                                   .regular = entry().type == Type::kRegular,
+                                   .standard_output = entry().standard_output};
+    }
+    std::optional<std::string> ReadNote() override { return files_.no_notes_ ? std::nullopt : entry().note; }
+    std::expected<void, std::string> WriteNote(std::string_view note) override {
+      if (!files_.no_notes_) entry().note = std::string(note);
+      return {};
+    }
 
    private:
     Entry& entry() { return files_.entries_[path_]; }
@@ -136,6 +190,9 @@ class MemoryFiles final : public platform::Files {
 
   std::map<std::string, Entry> entries_;
   bool full_ = false;
+  bool no_notes_ = false;
+  bool fail_stat_ = false;
+  bool fail_close_ = false;
 };
 
 }  // namespace ob::fake

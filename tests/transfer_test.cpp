@@ -128,7 +128,7 @@ TEST_F(OutputFile, LookUpTellsStandardOutputExistenceAndSize) {
   EXPECT_EQ(missing->file, nullptr);
   EXPECT_EQ(files_.Contents("missing"), std::nullopt);  // made only when data comes
   auto existing = LookUpOutput(files_, "there");
-  ASSERT_TRUE(existing.has_value()) << existing.error();
+  ASSERT_TRUE(existing.has_value()) << existing.error().text;
   EXPECT_FALSE(existing->to_stdout);
   EXPECT_TRUE(existing->exists);
   EXPECT_EQ(existing->size, 1024);
@@ -141,7 +141,7 @@ TEST_F(OutputFile, LookUpFailuresAreTheSystemsText) {
   files_.PutFolder("folder");
   auto folder = LookUpOutput(files_, "folder");
   ASSERT_FALSE(folder.has_value());
-  EXPECT_EQ(folder.error(), "open folder: Is a directory");
+  EXPECT_EQ(folder.error().text, "open folder: Is a directory");
 }
 
 // A file that appeared with data after the look-up found none would be
@@ -165,16 +165,16 @@ TEST_F(OutputFile, AFileThatAppearedWithDataIsLeftAlone) {
 TEST_F(OutputFile, OneWriterAtATime) {
   files_.Put("events.json", "old");
   auto first = LookUpOutput(files_, "events.json");
-  ASSERT_TRUE(first.has_value()) << first.error();
+  ASSERT_TRUE(first.has_value()) << first.error().text;
   auto second = OpenOutputFile(files_, "events.json");
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error(), kBusy);
   auto again = LookUpOutput(files_, "events.json");
   ASSERT_FALSE(again.has_value());
-  EXPECT_EQ(again.error(), kBusy);
+  EXPECT_EQ(again.error().text, kBusy);
   WriteAndClose(*first->file, "+new");
   auto after = LookUpOutput(files_, "events.json");
-  ASSERT_TRUE(after.has_value()) << after.error();
+  ASSERT_TRUE(after.has_value()) << after.error().text;
   EXPECT_EQ(after->size, 7);
   EXPECT_EQ(files_.Contents("events.json"), "old+new");
 }

@@ -160,10 +160,10 @@ func TestStream(t *testing.T) {
 			err:     "Internal Server Error\n", code: 1},
 		{name: "status without a phrase prints nothing", args: []string{"stream", "s-1"},
 			answer: &trAnswer{599, "odd", nil}, headers: []string{"Sessionid: s-1"}, code: 1},
-		{name: "file that cannot be created", args: []string{"stream", "s-1", "-o", "no/dir/out.json"},
-			answer:  &trAnswer{200, data, nil},
-			headers: []string{"Size: 0", "Output: no/dir/out.json", "Sessionid: s-1"},
-			err:     "Start stream process writing to file no/dir/out.json\nopen no/dir/out.json: No such file or directory\n", code: 1},
+		// A folder that is not there: one message, before anything is asked.
+		{name: "file in a missing folder", args: []string{"stream", "s-1", "-o", "no/dir/out.json"},
+			answer: &trAnswer{200, data, nil},
+			err:    "open no/dir/out.json: No such file or directory\n", code: 1},
 		{name: "full device", args: []string{"stream", "s-1", "-o", "/dev/full"},
 			answer:  &trAnswer{200, data, nil},
 			headers: []string{"Size: 0", "Output: /dev/full", "Sessionid: s-1"},
@@ -274,11 +274,12 @@ func TestDownload(t *testing.T) {
 			headers: []string{"Size: 1000", "Output: journal-é-日本.json", "Sessionid: s-2"},
 			out:     "Download Successfully\n", progress: trFinal("3.9 KiB", "3.9 KiB"), err: "\n",
 			file: trFile(strings.Repeat("y", 1000) + data[:4000])},
-		{name: "file larger than the total: the whole total", args: []string{"download", "s-2", "-o", "out.json"},
-			existing: trFile(strings.Repeat("y", 6000)), answer: &trAnswer{200, "", rng(6000, 5000)},
+		// More than the whole data cannot be this session's file.
+		{name: "file larger than the total", args: []string{"download", "s-2", "-o", "out.json"},
+			existing: trFile(strings.Repeat("y", 6000)), answer: &trAnswer{200, "", []string{"Content-Range", "bytes */5000"}},
 			headers: []string{"Size: 6000", "Output: out.json", "Sessionid: s-2"},
-			out:     "Download Successfully\n", progress: regexp.MustCompile(`^ +0 B / 4\.9 KiB \[-+\] +0% `), err: "\n",
-			file: trFile(strings.Repeat("y", 6000))},
+			err:     strings.Repeat("The file out.json holds 6000 bytes, more than the 5000 bytes of this session; it was left unchanged.\n", 2),
+			code:    1, file: trFile(strings.Repeat("y", 6000))},
 		{name: "new file, size not stated", args: []string{"download", "s-2", "-o", "out.json"},
 			answer:  &trAnswer{200, data, nil},
 			headers: []string{"Size: 0", "Output: out.json", "Sessionid: s-2"},
@@ -303,11 +304,10 @@ func TestDownload(t *testing.T) {
 			existing: trFile("kept"), answer: &trAnswer{403, "denied \"now\"\n", nil},
 			headers: []string{"Size: 4", "Output: out.json", "Sessionid: s-2"},
 			out:     trMessage("denied \"now\"\n"), err: "Forbidden\n", code: 1, file: trFile("kept")},
-		{name: "file that cannot be created", args: []string{"download", "s-2", "-o", "no/dir/out.json"},
-			answer:   &trAnswer{200, data, rng(0, 4800)},
-			headers:  []string{"Size: 0", "Output: no/dir/out.json", "Sessionid: s-2"},
-			progress: regexp.MustCompile(`^ +0 B / 4\.7 KiB \[-+\] +0% `),
-			err:      "open no/dir/out.json: No such file or directory\nopen no/dir/out.json: No such file or directory\n", code: 1},
+		// A folder that is not there: one message, before anything is asked.
+		{name: "file in a missing folder", args: []string{"download", "s-2", "-o", "no/dir/out.json"},
+			answer: &trAnswer{200, data, rng(0, 4800)},
+			err:    "open no/dir/out.json: No such file or directory\n", code: 1},
 		{name: "full device", args: []string{"download", "s-2", "-o", "/dev/full"},
 			answer:   &trAnswer{200, data, rng(0, 4800)},
 			headers:  []string{"Size: 0", "Output: /dev/full", "Sessionid: s-2"},
@@ -374,7 +374,7 @@ func TestDownloadContinuesFileBeyond2GiB(t *testing.T) {
 	}
 	bed.Service.Reply("GET", trDownloadPath, 200, "", "Content-Range", fmt.Sprintf("bytes */%d", size))
 	res := bed.RunCmd(t, harness.Cmd{Args: []string{"download", "s-2", "-o", "out.json"}})
-	if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+	if res.Code != 0 || res.Stdout != "The file out.json already holds all 3221225472 bytes of this session.\nDownload Successfully\n" {
 		t.Fatalf("got stdout %q stderr %q exit %d", res.Stdout, res.Stderr, res.Code)
 	}
 	trOneRequest(t, bed, trDownloadPath, []string{"Size: " + strconv.Itoa(size), "Output: out.json", "Sessionid: s-2"},
