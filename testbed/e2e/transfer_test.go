@@ -12,12 +12,10 @@ import (
 	"io"
 	"net/http"
 	"os"
-	"os/exec"
 	"path/filepath"
 	"regexp"
 	"strconv"
 	"strings"
-	"syscall"
 	"testing"
 	"time"
 
@@ -498,32 +496,22 @@ func trMin(a, b int64) int64 {
 }
 
 // trPeakRSS runs a download of total pattern bytes into /dev/null and
-// returns the plugin's peak resident memory in bytes.
+// returns the plugin's own peak resident memory in bytes.
 func trPeakRSS(t *testing.T, bed *harness.Bed, total int64) int64 {
 	t.Helper()
 	bed.Service.Handle("GET", trDownloadPath, service.StreamPattern(total))
-	cmd := exec.Command(harness.Plugin(), bed.Host.Port, "ob", "download", "s-4", "-o", "/dev/null")
-	cmd.Dir = bed.Dir
-	cmd.Env = []string{"TZ=UTC", "SSL_CERT_FILE=" + bed.Service.CAFile, "HTTPS_PROXY=" + bed.Proxy.URL()}
-	for _, name := range []string{"PATH", "HOME", "UBSAN_OPTIONS", "LSAN_OPTIONS"} {
-		if v, ok := os.LookupEnv(name); ok {
-			cmd.Env = append(cmd.Env, name+"="+v)
-		}
-	}
 	// Under AddressSanitizer freed memory is held back (up to 256 MiB) to catch
 	// later use; that is the sanitizer's memory, not the plugin's.
 	asan := "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
 	if v := os.Getenv("ASAN_OPTIONS"); v != "" {
 		asan = v + ":" + asan
 	}
-	cmd.Env = append(cmd.Env, "ASAN_OPTIONS="+asan)
-	var stdout, stderr bytes.Buffer
-	cmd.Stdout, cmd.Stderr = &stdout, &stderr
 	start := time.Now()
-	if err := cmd.Run(); err != nil || stdout.String() != "Download Successfully\n" {
-		t.Fatalf("download of %d bytes: %v\nstdout %q\nstderr %q", total, err, stdout.String(), stderr.String())
+	res, rss := bed.RunPeak(t, harness.Cmd{Args: []string{"download", "s-4", "-o", "/dev/null"},
+		Env: map[string]string{"ASAN_OPTIONS": asan}})
+	if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+		t.Fatalf("download of %d bytes: exit status %d\nstdout %q\nstderr %q", total, res.Code, res.Stdout, res.Stderr)
 	}
-	rss := cmd.ProcessState.SysUsage().(*syscall.Rusage).Maxrss * 1024 // Linux reports KiB
 	t.Logf("%d MiB in %v: peak memory %.1f MiB", total>>20, time.Since(start).Round(time.Millisecond), float64(rss)/(1<<20))
 	return rss
 }
