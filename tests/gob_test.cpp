@@ -168,6 +168,37 @@ TEST(GobDecoder, ReadsGoCallWithSliceAndMap) {
   EXPECT_EQ(options->items[1].text, "v");
 }
 
+// Go writes a float's bytes reversed; a wrong byte order reads other numbers.
+TEST(GobDecoder, ReadsGoFloats) {
+  auto got = DecodeAll(fixtures::Gob("float_values"));
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 1u);
+  const Value& v = (*got)[0];
+  struct Case {
+    const char* field;
+    double want;
+  } const cases[] = {
+      {"Whole", 17.0},
+      {"Half", 0.5},
+      {"Third", 1.0 / 3},
+      {"Smallest", std::numeric_limits<double>::denorm_min()},
+      {"Largest", std::numeric_limits<double>::max()},
+      {"Negative", -2.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const Value* f = v.Member(c.field);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, Kind::Float);
+    EXPECT_EQ(f->f, c.want);
+  }
+  const Value* complex = v.Member("Complex");
+  ASSERT_NE(complex, nullptr);
+  EXPECT_EQ(complex->kind, Kind::Complex);
+  EXPECT_EQ(complex->f, -1.5);
+  EXPECT_EQ(complex->imag, 2.25);
+}
+
 TEST(GobCodec, RoundTripsEveryKind) {
   Encoder enc;
   TypeDef ints;
