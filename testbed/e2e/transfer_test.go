@@ -402,6 +402,34 @@ func TestDownloadTransportFailureShownTwiceOnOneLine(t *testing.T) {
 	}
 }
 
+// An interim answer (1xx) before the real one is passed over: its status and
+// headers are not the answer's, whatever they say (here: a service message,
+// and a session without events).
+func TestInterimAnswerBeforeTheRealOne(t *testing.T) {
+	for _, code := range []int{http.StatusContinue, http.StatusEarlyHints} {
+		t.Run(http.StatusText(code), func(t *testing.T) {
+			bed := harness.New(t)
+			bed.Service.Handle("GET", trDownloadPath, func(w http.ResponseWriter, r *http.Request) {
+				h := w.Header()
+				h.Set("Content-Type", "text/plain")
+				h.Set("Content-Range", "bytes */0")
+				w.WriteHeader(code)
+				h.Set("Content-Type", "application/octet-stream")
+				h.Set("Content-Range", "bytes 0-9/10")
+				w.WriteHeader(http.StatusOK)
+				io.WriteString(w, "0123456789")
+			})
+			res := bed.Run(t, "download", "s-2", "-o", "out.json")
+			if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+				t.Fatalf("exit %d stdout %q stderr %q", res.Code, res.Stdout, res.Stderr)
+			}
+			if got := trReadFile(t, filepath.Join(bed.Dir, "out.json")); got == nil || *got != "0123456789" {
+				t.Fatalf("out.json holds %s, want the ten bytes of the real answer", trShow(got))
+			}
+		})
+	}
+}
+
 // trCutting answers with the pattern from the requested offset to total, but
 // closes the connection right after the offset cuts[i] on the i-th request
 // (as long as there are cuts left).
