@@ -1,7 +1,7 @@
 // The download's "Content-Range" header: its total is stated exactly when the
 // text after the first "/" (up to a second "/") is an optional sign and
-// decimal digits that fit 64 bits; DisplayTotal never overflows; stated
-// positions are sane.
+// decimal digits that fit 64 bits; the display total is what the file still
+// misses, or the whole total; stated positions are sane.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -64,8 +64,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t total = 0, existing = 0;
     std::memcpy(&total, data, 8);
     std::memcpy(&existing, data + 8, 8);
-    const std::int64_t shown = ob::DisplayTotal(total, existing);
-    Check(shown <= total || existing < 0, "more shown than the total");
+    // What is still missing when the file holds part of the data, else the
+    // whole total; worked out wide, so that no difference can overflow.
+    const __int128 missing = static_cast<__int128>(total) - existing;
+    const __int128 want = existing >= 0 && missing > 0 ? missing : total;
+    Check(ob::DisplayTotal(total, existing) == want, "the display total is not what is still missing");
   }
   return 0;
 }

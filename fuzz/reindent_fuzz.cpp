@@ -2,6 +2,7 @@
 // input's tokens in the input's order, and re-indenting it again changes
 // nothing; every valid JSON text (well-formed UTF-8, nesting within the
 // limit) is re-indented.
+#include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,7 +15,6 @@
 
 #include "fuzz/check.h"
 #include "util/jsons/jsons.h"
-#include "util/jsons/utf8.h"
 #include "util/reindent.h"
 
 namespace {
@@ -75,20 +75,62 @@ bool IsNumber(std::string_view t) {
   return i == t.size();
 }
 
-// The tokens again, each valid number replaced by 0, for the readers.
-std::string WithPlainNumbers(const std::vector<std::string_view>& tokens) {
+// A string token by the JSON grammar: quotes around characters that are not
+// controls, a quote or a backslash, and the nine escapes. Bytes beyond ASCII
+// are taken as they are, as the program's reader takes them.
+bool IsString(std::string_view t) {
+  if (t.size() < 2 || t.front() != '"' || t.back() != '"') return false;
+  for (std::size_t i = 1; i + 1 < t.size(); ++i) {
+    const auto c = static_cast<unsigned char>(t[i]);
+    if (c < 0x20 || c == '"') return false;
+    if (c != '\\') continue;
+    if (++i + 1 >= t.size()) return false;
+    if (std::string_view("\"\\/bfnrt").find(t[i]) != std::string_view::npos) continue;
+    if (t[i] != 'u' || i + 5 >= t.size()) return false;
+    for (int k = 1; k <= 4; ++k) {
+      if (!std::isxdigit(static_cast<unsigned char>(t[i + k]))) return false;
+    }
+    i += 4;
+  }
+  return true;
+}
+
+// The tokens again, each valid number replaced by 0 and each valid string by
+// an empty one, for a reader that judges the structure alone (nlohmann
+// refuses lone surrogate escapes, which the grammar allows, and numbers
+// beyond 64 bits); an invalid token stays, for the reader to refuse.
+std::string Plain(const std::vector<std::string_view>& tokens) {
   std::string out;
   for (std::string_view t : tokens) {
     if (!t.empty() && (t[0] == '-' || (t[0] >= '0' && t[0] <= '9')) && IsNumber(t)) out += '0';
+    else if (!t.empty() && t[0] == '"' && IsString(t)) out += "\"\"";
     else out += t;
+    out += ' ';
   }
   return out;
 }
 
+// Well-formed UTF-8 (RFC 3629): no overlong forms, no surrogates, nothing
+// beyond U+10FFFF.
 bool WellFormedUtf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    std::size_t n = ob::jsons::Utf8SequenceLength(s, i);
-    if (n == 0) return false;
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c < 0x80) n = 1;
+    else if (c >= 0xC2 && c <= 0xDF) n = 2;
+    else if (c == 0xE0) n = 3, lo = 0xA0;
+    else if (c == 0xED) n = 3, hi = 0x9F;
+    else if (c >= 0xE1 && c <= 0xEF) n = 3;
+    else if (c == 0xF0) n = 4, lo = 0x90;
+    else if (c == 0xF4) n = 4, hi = 0x8F;
+    else if (c >= 0xF1 && c <= 0xF3) n = 4;
+    else return false;
+    if (i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(s[i + k]);
+      if (k == 1 ? (b < lo || b > hi) : (b < 0x80 || b > 0xBF)) return false;
+    }
     i += n;
   }
   return true;
@@ -130,10 +172,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto tokens = Tokens(out);
   Check(tokens == Tokens(in), "the tokens differ from the input's");
   Check(ob::Reindent(out) == out, "re-indenting the output changes it");
-  const std::string plain = WithPlainNumbers(tokens);
-  // The project's reader is the judge: it takes any bytes and lone surrogate
-  // escapes inside texts, which the grammar allows and nlohmann refuses.
-  ob::jsons::JsonObj holder = ob::jsons::JsonObj::Empty();
-  Check(holder.Load("{\"v\":" + plain + "}").empty(), "Load refuses the output");
+  Check(nlohmann::json::accept(Plain(tokens)), "the output is not JSON");
   return 0;
 }

@@ -231,6 +231,8 @@ struct HandlerCase {
   Headers headers = {};                  // the handler's own headers, in order
   std::string out = {};
   std::string failure = {};  // "" for success
+  bool compress = true;                        // whether compression is asked for
+  std::vector<std::string> origin_only = {};  // headers only for the service's own host
 };
 
 // A request the fake refuses before any answer, as a refused connection.
@@ -265,6 +267,8 @@ inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<
     EXPECT_EQ(req.url, c.url);
     EXPECT_EQ(req.body, c.body);
     EXPECT_EQ(req.headers, c.headers);
+    EXPECT_EQ(req.compress, c.compress);
+    EXPECT_EQ(req.origin_only, c.origin_only);
     EXPECT_EQ(req.token, session.token);
     EXPECT_EQ(req.project, session.space);
   }

@@ -8,6 +8,7 @@
 
 #include "profile/doc.h"
 #include "shell/host/gob.h"
+#include "shell/host/gob_wire.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/reindent.h"
@@ -21,7 +22,8 @@ struct Reader {
   const char* name;
   std::function<std::string(std::string_view)> read;
   // Words of the error that say the nesting is too deep; null for readers
-  // that see no nesting in such bytes (gob) or return no text (Reindent).
+  // that see no nesting in such bytes (gob, which has its own deep value
+  // below) or return no text (Reindent).
   const char* nesting = nullptr;
 };
 
@@ -87,6 +89,27 @@ TEST(FuzzRegressions, DeepNestingIsAnErrorNotACrash) {
   std::string block;
   for (int i = 0; i < 5000; ++i) block += std::string(i, ' ') + "-\n";
   ExpectNestingError(kReaders[3], block);
+
+  // Brackets mean nothing to the gob decoder: its nesting is a type that
+  // holds itself, type 66 {Next 66}, and a value 100,000 levels deep.
+  std::string gob;
+  {
+    ob::gob::TypeDef node;
+    node.fields = {{"Next", 66}};
+    std::string body;
+    ob::gob::AppendInt(body, -66);
+    ASSERT_TRUE(ob::gob::wire::EncodeValue(ob::gob::Types(), ob::gob::wire::kWireType,
+                                           ob::gob::wire::ToWire(66, node), body));
+    ob::gob::AppendUint(gob, body.size());
+    gob += body;
+    body.clear();
+    ob::gob::AppendInt(body, 66);
+    body.append(100000, '\x01');
+    body.append(100001, '\x00');
+    ob::gob::AppendUint(gob, body.size());
+    gob += body;
+  }
+  EXPECT_EQ(GobValue(gob), "the value is nested too deeply");
 }
 
 // The JSON parser takes a NUL byte for the end of its input, so text after

@@ -168,6 +168,37 @@ TEST(GobDecoder, ReadsGoCallWithSliceAndMap) {
   EXPECT_EQ(options->items[1].text, "v");
 }
 
+// Go writes a float's bytes reversed; a wrong byte order reads other numbers.
+TEST(GobDecoder, ReadsGoFloats) {
+  auto got = DecodeAll(fixtures::Gob("float_values"));
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 1u);
+  const Value& v = (*got)[0];
+  struct Case {
+    const char* field;
+    double want;
+  } const cases[] = {
+      {"Whole", 17.0},
+      {"Half", 0.5},
+      {"Third", 1.0 / 3},
+      {"Smallest", std::numeric_limits<double>::denorm_min()},
+      {"Largest", std::numeric_limits<double>::max()},
+      {"Negative", -2.75},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.field);
+    const Value* f = v.Member(c.field);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->kind, Kind::Float);
+    EXPECT_EQ(f->f, c.want);
+  }
+  const Value* complex = v.Member("Complex");
+  ASSERT_NE(complex, nullptr);
+  EXPECT_EQ(complex->kind, Kind::Complex);
+  EXPECT_EQ(complex->f, -1.5);
+  EXPECT_EQ(complex->imag, 2.25);
+}
+
 TEST(GobCodec, RoundTripsEveryKind) {
   Encoder enc;
   TypeDef ints;
@@ -282,6 +313,33 @@ TEST(GobDecoder, RejectsMalformedInput) {
     AppendUint(deep, body.size());
     deep += body;
   }
+  // An array type 65 [3]int, and a struct type 65 {A, B string}.
+  std::string array65;
+  {
+    TypeDef ints;
+    ints.kind = Kind::Array;
+    ints.elem = kInt;
+    ints.len = 3;
+    std::string body;
+    AppendInt(body, -65);
+    ASSERT_TRUE(wire::EncodeValue(Types(), wire::kWireType, wire::ToWire(65, ints), body));
+    AppendUint(array65, body.size());
+    array65 += body;
+  }
+  std::string pair65;
+  {
+    Encoder enc;
+    TypeDef ab;
+    ab.fields = {{"A", kString}, {"B", kString}};
+    ASSERT_TRUE(enc.Encode(enc.Define(ab), Value::Struct({}), pair65));
+    pair65.resize(pair65.size() - 4);  // drop the value, keep the definition
+  }
+  // The definition of struct65 with one byte more inside its message, then
+  // a value that would be read if that byte were let through.
+  std::string padded65 = struct65;
+  ASSERT_LT(static_cast<unsigned char>(padded65[0]), 0x7f);
+  padded65[0] = static_cast<char>(padded65[0] + 1);
+  padded65 += Raw({0x00, 0x03, 0xff, 0x82, 0x00});
   std::string many_types;
   for (int i = 0; i <= static_cast<int>(kMaxTypes); ++i) {
     std::string body;
@@ -320,6 +378,17 @@ TEST(GobDecoder, RejectsMalformedInput) {
       {"struct not terminated", struct65 + Raw({0x05, 0xff, 0x82, 0x01, 0x01, 0x41}),
        "the data ends inside a value"},
       {"extra bytes after value", Raw({0x04, 0x0c, 0x00, 0x00, 0x00}), "extra bytes after a value"},
+      {"extra bytes after definition", padded65, "extra bytes after a type definition"},
+      // Two elements of a [3]int, and four.
+      {"array too short", array65 + Raw({0x06, 0xff, 0x82, 0x00, 0x02, 0x02, 0x04}),
+       "an array value of the wrong length"},
+      {"array too long", array65 + Raw({0x08, 0xff, 0x82, 0x00, 0x04, 0x02, 0x04, 0x06, 0x08}),
+       "an array value of the wrong length"},
+      // Field B, then a delta of 2^64-1 that would wrap round to field A.
+      {"field numbers backwards",
+       pair65 + Raw({0x11, 0xff, 0x82, 0x02, 0x01, 0x62, 0xf8, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x01,
+                     0x61, 0x00}),
+       "a field number beyond the 2 fields of its type"},
       {"defined twice", struct65 + struct65, "type id 65 is defined twice"},
       {"nested too deeply", deep, "the value is nested too deeply"},
       {"too many definitions", many_types, "too many type definitions"},

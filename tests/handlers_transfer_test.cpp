@@ -77,6 +77,10 @@ void RunCases(const std::vector<Case>& cases) {
     EXPECT_EQ(req.url, "https://orbalog.test/v3/events/" + c.command);
     EXPECT_FALSE(req.body);
     EXPECT_EQ(req.headers, c.sent);
+    // The ranges count plain bytes, and the session and the path are for
+    // the service's own host.
+    EXPECT_FALSE(req.compress);
+    EXPECT_EQ(req.origin_only, (std::vector<std::string>{"SESSIONID", "OUTPUT"}));
     EXPECT_EQ(req.token, kSession.token);
     EXPECT_EQ(req.project, kSession.space);
   }
@@ -108,6 +112,33 @@ TEST_F(HandlerTest, Stream) {
        .err = "Start stream process appending to file out\n",
        .failure =
            "The service sent the data from byte 0, but the file already holds 3 bytes; the file was left unchanged.",
+       .file = "abc"},
+      // A file already whole takes no more data, whatever range comes with it.
+      {.name = "data for a whole file", .command = "stream", .output = "out", .existing = "abcdef",
+       .answers = {Body({"abcdef"}, {{"Content-Range", "bytes 0-5/6"}})},
+       .sent = {{"SIZE", "6"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err = "Start stream process appending to file out\n",
+       .failure =
+           "The service sent the data from byte 0, but the file already holds 6 bytes; the file was left unchanged.",
+       .file = "abcdef"},
+      // The range counts plain bytes; what --gzip keeps is the coded body.
+      {.name = "compressed, with a range of plain bytes", .command = "stream", .output = "out", .gzip = true,
+       .answers = {Body({"\x1f\x8b\x08coded"}, {{"Content-Encoding", "gzip"}, {"Content-Range", "bytes 0-99/100"}})},
+       .sent = {{"Accept-Encoding", "gzip"}, {"SIZE", "0"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err = "Start stream process writing to file out\n", .file = "\x1f\x8b\x08coded"},
+      {.name = "a range that starts after the file's end", .command = "stream", .output = "out", .existing = "abc",
+       .answers = {Body({"fgh"}, {{"Content-Range", "bytes 5-7/8"}})},
+       .sent = {{"SIZE", "3"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err = "Start stream process appending to file out\n",
+       .failure =
+           "The service sent the data from byte 5, but the file already holds 3 bytes; the file was left unchanged.",
+       .file = "abc"},
+      {.name = "two ranges", .command = "stream", .output = "out", .existing = "abc",
+       .answers = {Body({"def"}, {{"Content-Range", "bytes 3-5/6"}, {"Content-Range", "bytes 0-5/6"}})},
+       .sent = {{"SIZE", "3"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err = "Start stream process appending to file out\n",
+       .failure = "The service sent a range that does not add up (bytes 3-5/6, bytes 0-5/6); the file was left "
+                  "unchanged.",
        .file = "abc"},
       // What arrived stays, so that the next run continues after it.
       {.name = "connection ends early", .command = "stream", .output = "out",
@@ -208,6 +239,29 @@ TEST_F(HandlerTest, Download) {
       {.name = "an honest part", .command = "download", .output = "out",
        .answers = {Body({"01234"}, {{"Content-Range", "bytes 0-4/10"}})}, .sent = new_file, .err_holds = kPart,
        .failure = kPart, .file = "01234"},
+      {.name = "data for a whole file", .command = "download", .output = "out", .existing = "0123456789",
+       .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 0-9/10"}})},
+       .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
+       .err_holds = "\nThe service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
+                    "unchanged.\n",
+       .failure = "The service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
+                  "unchanged.",
+       .file = "0123456789"},
+      {.name = "a range that starts after the file's end", .command = "download", .output = "out",
+       .existing = "0123", .answers = {Body({"6789"}, {{"Content-Range", "bytes 6-9/10"}})}, .sent = resume,
+       .err = "The service sent the data from byte 6, but the file already holds 4 bytes; the file was left "
+              "unchanged.\n",
+       .failure = "The service sent the data from byte 6, but the file already holds 4 bytes; the file was left "
+                  "unchanged.",
+       .file = "0123"},
+      {.name = "two ranges", .command = "download", .output = "out", .existing = "0123",
+       .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}, {"Content-Range", "bytes 0-9/10"}})},
+       .sent = resume,
+       .err = "The service sent a range that does not add up (bytes 4-9/10, bytes 0-9/10); the file was left "
+              "unchanged.\n",
+       .failure = "The service sent a range that does not add up (bytes 4-9/10, bytes 0-9/10); the file was left "
+                  "unchanged.",
+       .file = "0123"},
       // A whole file gets nothing more, however the service says so.
       // ... and no display is drawn for it.
       {.name = "a whole file", .command = "download", .output = "out", .existing = "0123456789",

@@ -68,6 +68,15 @@ TEST(Table, Layouts) {
        "| 한국어 | 中文字 |\n"
        "| Cafe\u0301   | éé     |\n"
        "+--------+--------+\n"},
+      // A translated header wider than its cells sets the column's width.
+      {"header the widest text of its column",
+       {"名前", "値"},
+       {{{"名前", "ab"}, {"値", "x"}}},
+       "+------+----+\n"
+       "| 名前 | 値 |\n"
+       "+------+----+\n"
+       "| ab   | x  |\n"
+       "+------+----+\n"},
       {"float and whole 2500000",
        {"Size", "Count"},
        {{{"Size", 2500000.0}, {"Count", std::int64_t{2500000}}}},

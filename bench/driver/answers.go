@@ -159,9 +159,9 @@ func growthFigure(b *bed, o options, name, path string, words []string, answer f
 	}
 	growth := float64(medianWall(res[1])) / float64(medianWall(res[0]))
 	cpuGrowth := float64(medianCPU(res[1])) / float64(medianCPU(res[0]))
-	printRow(row{name: "  time 100k / 10k", ratio: times(growth),
+	printRow(row{name: "  time growth 100k / 10k", ratio: times(growth),
 		target: fmt.Sprintf("<= %.0fx", growthTarget), missed: growth > growthTarget,
-		note: fmt.Sprintf("CPU time %s", times(cpuGrowth))})
+		note: fmt.Sprintf("cf-ob against itself, no reference; CPU time %s", times(cpuGrowth))})
 	printAnswerMemory("  peak memory 100k", res[1], runs[1].decoded)
 	return nil
 }

@@ -1,5 +1,5 @@
 // Peak memory and time of a child as the small measure program reports them
-// (see bench/measure for why the driver does not start such children itself).
+// (see testbed/cmd/measure for why the driver does not start such children itself).
 package main
 
 // measureTool is the path of the measure program, set from -measure.

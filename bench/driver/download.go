@@ -1,12 +1,15 @@
 // The download figure: a 1 GiB body through the TLS service and the CONNECT
 // proxy, fetched by "cf ob download -o FILE" and by "curl -o FILE" the same
-// way, runs alternating. Prints the median throughput of each, their ratio
-// (target: at least 0.95), CPU time, and the peak memory of each (cf-ob's
-// target: 16 MiB).
+// way, runs alternating; a run counts only when its file holds the body's
+// bytes, compared after the run. Prints the median throughput of each, their
+// ratio (target: at least 0.95), CPU time, and the peak memory of each
+// (cf-ob's target: 16 MiB).
 package main
 
 import (
+	"bytes"
 	"fmt"
+	"io"
 	"net/http"
 	"os"
 	"os/exec"
@@ -85,6 +88,31 @@ func downloadFigure(b *bed, o options) error {
 	return nil
 }
 
+// sameAsBody says whether the file at path holds the bytes serveBody sends,
+// all of them and nothing else. A run counts only when it does.
+func sameAsBody(path string) error {
+	f, err := os.Open(path)
+	if err != nil {
+		return fmt.Errorf("the file does not hold the body: %v", err)
+	}
+	defer f.Close()
+	block := service.Pattern(0, downloadPieces)
+	got := make([]byte, len(block))
+	for at := 0; at < downloadSize; at += len(block) {
+		n := min(downloadSize-at, len(block))
+		if _, err := io.ReadFull(f, got[:n]); err != nil {
+			return fmt.Errorf("the file ends at byte %d of %d: %v", at, downloadSize, err)
+		}
+		if !bytes.Equal(got[:n], block[:n]) {
+			return fmt.Errorf("the file differs from the body within bytes %d to %d", at, at+n)
+		}
+	}
+	if n, _ := f.Read(got[:1]); n != 0 {
+		return fmt.Errorf("the file holds more than the %d bytes of the body", downloadSize)
+	}
+	return nil
+}
+
 // downloadBesideCurl downloads the 1 GiB body with `plugin` and with curl -o
 // through the same proxy, alternating, and returns both contenders' samples
 // (the plugin's first).
@@ -98,10 +126,7 @@ func downloadBesideCurl(b *bed, plugin string, runs int) ([][]sample, error) {
 		if err := exitedWith(s, 0); err != nil {
 			return err
 		}
-		if st, err := os.Stat(out); err != nil || st.Size() != downloadSize {
-			return fmt.Errorf("the file does not hold the whole body (%v)", err)
-		}
-		return nil
+		return sameAsBody(out)
 	}
 	env := b.serviceEnv()
 	curl := proc{argv: []string{"curl", "-sS", "--fail", "-o", out, "--proxy", b.px.URL(), "--cacert", b.svc.CAFile,

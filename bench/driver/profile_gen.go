@@ -1,6 +1,7 @@
-// A big upstream-service profile for the validation figure: 10,000 endpoints
-// with every optional block filled, some members broken on purpose, written
-// as JSON and as YAML from one tree, with the list of failures to expect.
+// A big upstream-service profile for the validation figures: 10,000 endpoints
+// with every optional block filled, some members broken on purpose (or none),
+// written as JSON and as YAML from one tree, with the list of failures to
+// expect.
 package main
 
 import (
@@ -54,18 +55,18 @@ func responseTransformer() object {
 	}
 }
 
-// endpoint i; the broken members are recorded in fails.
-func endpoint(i int, fails *[]failure) object {
+// endpoint i; with broken, some members are broken and recorded in fails.
+func endpoint(i int, broken bool, fails *[]failure) object {
 	at := fmt.Sprintf("Profile.Endpoints[%d].", i)
 	fail := func(path, field, tag string) { *fails = append(*fails, failure{at + path, field, tag}) }
 
 	dns := fmt.Sprintf("svc-%05d.eu-de.corvane.example", i)
-	if i%103 == 0 {
+	if broken && i%103 == 0 {
 		dns = ""
 		fail("Public_dns", "Public_dns", "required")
 	}
 	second := fmt.Sprintf("https://b-%05d.corvane.example:8443/v2?t=%d&z=b#top", i, i%7)
-	if i%97 == 0 {
+	if broken && i%97 == 0 {
 		second = "/api/v2/relative"
 		fail("Target_urls[1].Url", "Url", "url")
 	}
@@ -73,17 +74,17 @@ func endpoint(i int, fails *[]failure) object {
 		object{{"url", fmt.Sprintf("https://a-%05d.corvane.example/v1", i)}, {"path", list{fmt.Sprintf("/v1/orders/%d", i)}}},
 		object{{"url", second}, {"path", list{"/v2/items"}}},
 	}
-	if i%101 == 0 {
+	if broken && i%101 == 0 {
 		targets = append(targets, nil)
 		fail("Target_urls[2]", "Target_urls[2]", "required")
 	}
 	openstack := "https://keystone.corvane.example:5000/v3"
-	if i%83 == 0 {
+	if broken && i%83 == 0 {
 		openstack = "https://keystone.corvane.example:50x0/v3"
 		fail("Distribution_forwarder.Openstack_url", "Openstack_url", "url")
 	}
 	key := filler(2*i+1, 24)
-	if i%89 == 0 {
+	if broken && i%89 == 0 {
 		key = ""
 		fail("Cert_map.Certkey", "Certkey", "required")
 	}
@@ -104,19 +105,20 @@ func endpoint(i int, fails *[]failure) object {
 	}
 }
 
-// cadfRule j; a null every fiftieth is skipped by validation.
-func cadfRule(j int, fails *[]failure) interface{} {
+// cadfRule j; a null every fiftieth is skipped by validation. With broken,
+// some members are broken and recorded in fails.
+func cadfRule(j int, broken bool, fails *[]failure) interface{} {
 	if j%50 == 0 {
 		return nil
 	}
 	at := fmt.Sprintf("Profile.Cadf_rules[%d].", j)
 	resource := fmt.Sprintf("orders-%d", j)
-	if j%25 == 7 {
+	if broken && j%25 == 7 {
 		resource = ""
 		*fails = append(*fails, failure{at + "Resource", "Resource", "required"})
 	}
 	sample := fmt.Sprintf("/v1/orders/%d?view=full", j)
-	if j%10 == 3 {
+	if broken && j%10 == 3 {
 		sample = "abc"
 		*fails = append(*fails, failure{at + "Sample_uri", "Sample_uri", "uri"})
 	}
@@ -131,16 +133,17 @@ func cadfRule(j int, fails *[]failure) interface{} {
 	}
 }
 
-// bigProfile returns the tree and the failure lines, sorted.
-func bigProfile(endpoints, rules int) (object, []string) {
+// bigProfile returns the tree and the failure lines, sorted; with broken
+// false there are none, and the profile passes validation.
+func bigProfile(endpoints, rules int, broken bool) (object, []string) {
 	var fails []failure
 	eps := make(list, endpoints)
 	for i := range eps {
-		eps[i] = endpoint(i, &fails)
+		eps[i] = endpoint(i, broken, &fails)
 	}
 	cadf := make(list, rules)
 	for j := range cadf {
-		cadf[j] = cadfRule(j, &fails)
+		cadf[j] = cadfRule(j, broken, &fails)
 	}
 	doc := object{
 		{"service_name", "bench-service"},

@@ -141,9 +141,9 @@ func sessionListLargeFigure(b *bed, o options) error {
 	growth := float64(medianWall(res[1])) / float64(medianWall(res[0]))
 	// On a busy machine the CPU time tells the plugin's own growth.
 	cpuGrowth := float64(medianCPU(res[1])) / float64(medianCPU(res[0]))
-	printRow(row{name: "  time 100k / 10k", ratio: times(growth),
+	printRow(row{name: "  time growth 100k / 10k", ratio: times(growth),
 		target: fmt.Sprintf("<= %.0fx", growthTarget), missed: growth > growthTarget,
-		note: fmt.Sprintf("CPU time %s", times(cpuGrowth))})
+		note: fmt.Sprintf("cf-ob against itself, no reference; CPU time %s", times(cpuGrowth))})
 	peak, answer := peakRSS(res[1]), int64(len(answers[1]))
 	memRatio := float64(peak) / float64(answer)
 	printRow(row{name: "  peak memory 100k", ours: mib(peak), ref: mib(answer), ratio: times(memRatio),

@@ -1,11 +1,16 @@
 // The validation figures: "profile validate" of big profiles (10,000 and
-// 100,000 endpoints, about 10 and 100 MB) as JSON and as YAML, cf-ob alone:
-// wall time (target for 10,000 endpoints: under 0.25 s), CPU time, and peak
-// memory against the file (target: at most 3 times the file plus 16 MiB).
-// Every broken member must be reported, and nothing else.
+// 100,000 endpoints, about 10 and 100 MB), cf-ob alone: profiles with broken
+// members as JSON and as YAML (every broken member must be reported, and
+// nothing else), and valid YAML profiles (the JSON form written beside each
+// must hold the same document). Wall time (target for 10,000 endpoints:
+// under 0.25 s), CPU time, and peak memory against the file (target: at most
+// 3 times the file plus 16 MiB).
 package main
 
 import (
+	"crypto/sha256"
+	"encoding/hex"
+	"encoding/json"
 	"fmt"
 	"os"
 	"path/filepath"
@@ -30,7 +35,7 @@ type profileFile struct {
 func validateFigure(b *bed, o options) error {
 	var files []profileFile
 	for _, n := range []int{10_000, 100_000} {
-		doc, want := bigProfile(n, profileRules)
+		doc, want := bigProfile(n, profileRules, true)
 		stem := fmt.Sprintf("p%dk", n/1000)
 		files = append(files, profileFile{stem + ".json", profileJSON(doc), want}, profileFile{stem + ".yaml", profileYAML(doc), want})
 	}
@@ -68,6 +73,42 @@ func validateFigure(b *bed, o options) error {
 			return nil
 		}}
 	}
+	// Valid profiles, the command's main path: YAML read, checked, and written
+	// beside it as JSON, which must hold the same document.
+	valid := len(files)
+	for _, n := range []int{10_000, 100_000} {
+		doc, _ := bigProfile(n, profileRules, false)
+		f := profileFile{name: fmt.Sprintf("v%dk.yaml", n/1000), data: profileYAML(doc)}
+		files = append(files, f)
+		if err := os.WriteFile(filepath.Join(b.dir, f.name), f.data, 0o644); err != nil {
+			return err
+		}
+		want, err := canonicalJSON(profileJSON(doc))
+		if err != nil {
+			return err
+		}
+		jsonFile := strings.TrimSuffix(f.name, ".yaml") + ".json"
+		out := filepath.Join(b.dir, jsonFile)
+		cs = append(cs, contender{p: measured(b.plugin(o.ours, env, "ob", "profile", "validate", "-f", f.name)),
+			before: func() { os.Remove(out) },
+			check: func(s sample) error {
+				if err := exitedWith(s, 0); err != nil {
+					return err
+				}
+				if s.stdout != "OK\nValidation passed to: "+jsonFile+"\n" || s.stderr != "" {
+					return fmt.Errorf("printed %q, standard error %q", clip(s.stdout), clip(s.stderr))
+				}
+				written, err := os.ReadFile(out)
+				if err != nil {
+					return err
+				}
+				got, err := canonicalJSON(written)
+				if err != nil || got != want {
+					return fmt.Errorf("%s does not hold the profile's document (%v)", jsonFile, err)
+				}
+				return nil
+			}})
+	}
 	res, err := alternate(o.heavyRuns, cs)
 	if err != nil {
 		return err
@@ -76,7 +117,10 @@ func validateFigure(b *bed, o options) error {
 		wall := medianWall(res[k])
 		r := row{name: "profile validate " + f.name, ours: ms(wall),
 			note: fmt.Sprintf("CPU %s, %d failures reported", ms(medianCPU(res[k])), len(f.want))}
-		if strings.HasPrefix(f.name, "p10k.") {
+		if k >= valid {
+			r.note = fmt.Sprintf("CPU %s, valid: the JSON form written", ms(medianCPU(res[k])))
+		}
+		if strings.Contains(f.name, "10k.") {
 			r.target, r.missed = fmt.Sprintf("< %.2f s", validateTarget.Seconds()), wall >= validateTarget
 		}
 		printRow(r)
@@ -86,6 +130,22 @@ func validateFigure(b *bed, o options) error {
 			note: "reference: the size of the file"})
 	}
 	return nil
+}
+
+// canonicalJSON is a digest of the document a JSON text holds, whatever its
+// layout and member order, so that two texts can be compared without
+// keeping either.
+func canonicalJSON(text []byte) (string, error) {
+	var doc interface{}
+	if err := json.Unmarshal(text, &doc); err != nil {
+		return "", err
+	}
+	again, err := json.Marshal(doc) // maps in key order
+	if err != nil {
+		return "", err
+	}
+	sum := sha256.Sum256(again)
+	return hex.EncodeToString(sum[:]), nil
 }
 
 // anchorsProfile is a profile whose "cadf_rules" is `depth` sequences nested

@@ -398,7 +398,10 @@ func TestRedirectFailures(t *testing.T) {
 }
 
 // Large bodies pass through Read in pieces; pausing and resuming the
-// transfer must neither lose nor reorder bytes, with or without decoding.
+// transfer must neither lose nor reorder bytes, with or without decoding,
+// and no piece is larger than the 64 KiB the transfer holds before it
+// pauses libcurl (without the pause, one round of libcurl's work hands over
+// whatever the connection holds, more than a megabyte here).
 func TestBodiesReadInPieces(t *testing.T) {
 	const size = 3<<20 + 12345
 	plain := service.Pattern(0, size)
@@ -433,6 +436,13 @@ func TestBodiesReadInPieces(t *testing.T) {
 				}
 			} else if !bytes.Equal(d.body, plain) {
 				t.Errorf("body of %d bytes differs from the %d sent", len(d.body), size)
+			}
+			pieces := drive(t, b, nil, append([]string{"GET", svcURL + "/v3/events/stream", "--discard"}, c.header...)...)
+			var total, largest int
+			if _, err := fmt.Sscanf(string(pieces.body), "bytes %d largest %d\n", &total, &largest); err != nil ||
+				pieces.code != 0 || total != len(d.body) || largest > 64<<10 {
+				t.Errorf("pieces of %d bytes: %q (code %d, stderr %q), want no piece above %d bytes",
+					len(d.body), pieces.body, pieces.code, pieces.stderr, 64<<10)
 			}
 		})
 	}

@@ -138,6 +138,7 @@ func TestSessionDelete(t *testing.T) {
 func TestSessionList(t *testing.T) {
 	english := []string{"Id", "Space", "Username", "Create-time", "Access-time"}
 	german := []string{"ID", "Bereich", "Benutzername", "Erstellungszeit", "Zugriffszeit"}
+	japanese := []string{"ID", "スペース", "ユーザー名", "作成時刻", "アクセス時刻"}
 	const two = `{"SessionStatus":[
 		{"id":"s-1","space":"space-guid-1","username":"ann@example","create-time":"2016-01-01T10:00:00Z","access-time":"2016-01-01 11:00","extra":"x"},
 		{"access-time":"a","create-time":"c","username":"bob","space":"sp","id":"s-2"}],"more":true}`
@@ -155,6 +156,10 @@ func TestSessionList(t *testing.T) {
 	}{
 		{"records in order, five members each", nil, 200, two, harness.BoxTable(english, rows...), "", 0},
 		{"translated headers over their cells", map[string]string{"LANG": "de_DE.UTF-8"}, 200, two, harness.BoxTable(german, rows...), "", 0},
+		// Two columns for each Japanese character, headers wider than their cells.
+		{"headers in Japanese", map[string]string{"LANG": "ja_JP.UTF-8"}, 200,
+			`{"SessionStatus":[{"id":"s-1","space":"sp","username":"bob","create-time":"c","access-time":"a"}]}`,
+			harness.BoxTable(japanese, []string{"s-1", "sp", "bob", "c", "a"}), "", 0},
 		{"records the service should not send", nil, 200,
 			`{"SessionStatus":["s-3",{"id":"s-4","space":7,"username":null,"create-time":{"a":1}}]}`,
 			harness.BoxTable(english, []string{"", "", "", "", ""}, []string{"s-4", "", "", "", ""}), "", 0},

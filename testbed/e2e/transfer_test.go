@@ -12,12 +12,10 @@ import (
 	"io"
 	"net/http"
 	"os"
-	"os/exec"
 	"path/filepath"
 	"regexp"
 	"strconv"
 	"strings"
-	"syscall"
 	"testing"
 	"time"
 
@@ -404,6 +402,34 @@ func TestDownloadTransportFailureShownTwiceOnOneLine(t *testing.T) {
 	}
 }
 
+// An interim answer (1xx) before the real one is passed over: its status and
+// headers are not the answer's, whatever they say (here: a service message,
+// and a session without events).
+func TestInterimAnswerBeforeTheRealOne(t *testing.T) {
+	for _, code := range []int{http.StatusContinue, http.StatusEarlyHints} {
+		t.Run(http.StatusText(code), func(t *testing.T) {
+			bed := harness.New(t)
+			bed.Service.Handle("GET", trDownloadPath, func(w http.ResponseWriter, r *http.Request) {
+				h := w.Header()
+				h.Set("Content-Type", "text/plain")
+				h.Set("Content-Range", "bytes */0")
+				w.WriteHeader(code)
+				h.Set("Content-Type", "application/octet-stream")
+				h.Set("Content-Range", "bytes 0-9/10")
+				w.WriteHeader(http.StatusOK)
+				io.WriteString(w, "0123456789")
+			})
+			res := bed.Run(t, "download", "s-2", "-o", "out.json")
+			if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+				t.Fatalf("exit %d stdout %q stderr %q", res.Code, res.Stdout, res.Stderr)
+			}
+			if got := trReadFile(t, filepath.Join(bed.Dir, "out.json")); got == nil || *got != "0123456789" {
+				t.Fatalf("out.json holds %s, want the ten bytes of the real answer", trShow(got))
+			}
+		})
+	}
+}
+
 // trCutting answers with the pattern from the requested offset to total, but
 // closes the connection right after the offset cuts[i] on the i-th request
 // (as long as there are cuts left).
@@ -498,32 +524,22 @@ func trMin(a, b int64) int64 {
 }
 
 // trPeakRSS runs a download of total pattern bytes into /dev/null and
-// returns the plugin's peak resident memory in bytes.
+// returns the plugin's own peak resident memory in bytes.
 func trPeakRSS(t *testing.T, bed *harness.Bed, total int64) int64 {
 	t.Helper()
 	bed.Service.Handle("GET", trDownloadPath, service.StreamPattern(total))
-	cmd := exec.Command(harness.Plugin(), bed.Host.Port, "ob", "download", "s-4", "-o", "/dev/null")
-	cmd.Dir = bed.Dir
-	cmd.Env = []string{"TZ=UTC", "SSL_CERT_FILE=" + bed.Service.CAFile, "HTTPS_PROXY=" + bed.Proxy.URL()}
-	for _, name := range []string{"PATH", "HOME", "UBSAN_OPTIONS", "LSAN_OPTIONS"} {
-		if v, ok := os.LookupEnv(name); ok {
-			cmd.Env = append(cmd.Env, name+"="+v)
-		}
-	}
 	// Under AddressSanitizer freed memory is held back (up to 256 MiB) to catch
 	// later use; that is the sanitizer's memory, not the plugin's.
 	asan := "quarantine_size_mb=0:thread_local_quarantine_size_kb=0"
 	if v := os.Getenv("ASAN_OPTIONS"); v != "" {
 		asan = v + ":" + asan
 	}
-	cmd.Env = append(cmd.Env, "ASAN_OPTIONS="+asan)
-	var stdout, stderr bytes.Buffer
-	cmd.Stdout, cmd.Stderr = &stdout, &stderr
 	start := time.Now()
-	if err := cmd.Run(); err != nil || stdout.String() != "Download Successfully\n" {
-		t.Fatalf("download of %d bytes: %v\nstdout %q\nstderr %q", total, err, stdout.String(), stderr.String())
+	res, rss := bed.RunPeak(t, harness.Cmd{Args: []string{"download", "s-4", "-o", "/dev/null"},
+		Env: map[string]string{"ASAN_OPTIONS": asan}})
+	if res.Code != 0 || res.Stdout != "Download Successfully\n" {
+		t.Fatalf("download of %d bytes: exit status %d\nstdout %q\nstderr %q", total, res.Code, res.Stdout, res.Stderr)
 	}
-	rss := cmd.ProcessState.SysUsage().(*syscall.Rusage).Maxrss * 1024 // Linux reports KiB
 	t.Logf("%d MiB in %v: peak memory %.1f MiB", total>>20, time.Since(start).Round(time.Millisecond), float64(rss)/(1<<20))
 	return rss
 }

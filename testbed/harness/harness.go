@@ -7,9 +7,11 @@ import (
 	"context"
 	"errors"
 	"fmt"
+	"io"
 	"os"
 	"os/exec"
 	"path/filepath"
+	"runtime"
 	"sort"
 	"strings"
 	"syscall"
@@ -82,6 +84,35 @@ func (b *Bed) Run(t *testing.T, args ...string) Result {
 // RunTimeout. A run that cannot start or times out fails the test.
 func (b *Bed) RunCmd(t *testing.T, c Cmd) Result {
 	t.Helper()
+	res, _ := b.run(t, c, "")
+	return res
+}
+
+// RunPeak runs the plugin as RunCmd does, but started by the measure program
+// (cmd/measure), and returns also the plugin's own peak resident memory in
+// bytes. A child that Go starts itself would report at least the test
+// process's peak, which Linux hands on to a new program.
+func (b *Bed) RunPeak(t *testing.T, c Cmd) (Result, int64) {
+	t.Helper()
+	return b.run(t, c, launcher(t))
+}
+
+// launcher builds cmd/measure into a folder of the test and returns its path.
+func launcher(t *testing.T) string {
+	t.Helper()
+	out := filepath.Join(t.TempDir(), "measure")
+	build := exec.Command(filepath.Join(runtime.GOROOT(), "bin", "go"), "build", "-o", out, "./cmd/measure")
+	build.Dir = moduleDir()
+	if msg, err := build.CombinedOutput(); err != nil {
+		t.Fatalf("build cmd/measure: %v\n%s", err, msg)
+	}
+	return out
+}
+
+// run is RunCmd, through `measure` when it is set; the peak is then the
+// plugin's, else 0.
+func (b *Bed) run(t *testing.T, c Cmd, measure string) (Result, int64) {
+	t.Helper()
 	plugin := Plugin()
 	if _, err := os.Stat(plugin); err != nil {
 		t.Fatalf("plugin not found (build it, or set CFOB_PLUGIN): %v", err)
@@ -100,6 +131,18 @@ func (b *Bed) RunCmd(t *testing.T, c Cmd) Result {
 	ctx, cancel := context.WithTimeout(context.Background(), RunTimeout)
 	defer cancel()
 	cmd := exec.CommandContext(ctx, plugin, args...)
+	var report *os.File
+	if measure != "" {
+		r, w, err := os.Pipe()
+		if err != nil {
+			t.Fatal(err)
+		}
+		defer r.Close()
+		cmd = exec.CommandContext(ctx, measure, append([]string{plugin}, args...)...)
+		cmd.ExtraFiles = []*os.File{w} // descriptor 3
+		report = r
+		defer w.Close()
+	}
 	cmd.Dir = b.Dir
 	cmd.Env = b.environ(c)
 	cmd.Stdin = strings.NewReader(c.Stdin)
@@ -124,7 +167,24 @@ func (b *Bed) RunCmd(t *testing.T, c Cmd) Result {
 	default:
 		t.Fatalf("run plugin: %v", err)
 	}
-	return res
+	if report == nil {
+		return res, 0
+	}
+	cmd.ExtraFiles[0].Close()
+	line, err := io.ReadAll(report)
+	var wall, cpu, peak int64
+	var status int
+	if err != nil || res.Code != 0 {
+		t.Fatalf("measure %v: %v (exit status %d)\nstderr:\n%s", args[1:], err, res.Code, res.Stderr)
+	}
+	if _, err := fmt.Sscan(string(line), &wall, &cpu, &peak, &status); err != nil {
+		t.Fatalf("measure %v reported %q: %v", args[1:], line, err)
+	}
+	if status < 0 {
+		t.Fatalf("plugin %v killed by a signal\nstdout:\n%s\nstderr:\n%s", args[1:], res.Stdout, res.Stderr)
+	}
+	res.Code = status
+	return res, peak
 }
 
 // environ is the base environment with c's changes, sorted by name. Nothing

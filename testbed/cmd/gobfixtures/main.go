@@ -1,6 +1,7 @@
 // Writes the host's answers and one call, as Go's own encoding/gob and
-// net/rpc put them on a fresh connection, to tests/data/gob/<name>.bin for the
-// C++ unit tests of the gob codec and the host link. Run in testbed/:
+// net/rpc put them on a fresh connection, and a value of floats, to
+// tests/data/gob/<name>.bin for the C++ unit tests of the gob codec and the
+// host link. Run in testbed/:
 //
 //	go run ./cmd/gobfixtures
 //
@@ -11,9 +12,12 @@
 package main
 
 import (
+	"bytes"
+	"encoding/gob"
 	"flag"
 	"fmt"
 	"io"
+	"math"
 	"net/rpc"
 	"os"
 	"path/filepath"
@@ -123,8 +127,23 @@ func fixtures() ([]fixture, error) {
 	if err != nil {
 		return nil, err
 	}
-	return append(out, fixture{"set_plugin_metadata_call", b}), nil
+	out = append(out, fixture{"set_plugin_metadata_call", b})
+	var fl bytes.Buffer
+	if err := gob.NewEncoder(&fl).Encode(floatValues); err != nil {
+		return nil, err
+	}
+	return append(out, fixture{"float_values", fl.Bytes()}), nil
 }
+
+// Floats, which no host answer holds, as Go's encoder writes them: the bytes
+// of the number reversed, so that the exponent comes first and trailing zero
+// bytes drop off.
+type floats struct {
+	Whole, Half, Third, Smallest, Largest, Negative float64
+	Complex                                         complex128
+}
+
+var floatValues = floats{17, 0.5, 1.0 / 3, math.SmallestNonzeroFloat64, math.MaxFloat64, -2.75, complex(-1.5, 2.25)}
 
 func main() {
 	dir := flag.String("out", filepath.Join("..", "tests", "data", "gob"), "the folder to write the files to")

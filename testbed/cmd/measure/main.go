@@ -1,14 +1,14 @@
 // Command measure runs one program and reports its own figures, for the
-// benchmark driver: "measure PROGRAM ARGS..." runs the program with this
-// process's standard streams, environment and directory, and writes
-// "wall-ns cpu-ns maxrss-bytes status" (status -1: ended by a signal) to
-// descriptor 3.
+// benchmark driver and the end-to-end memory tests: "measure PROGRAM
+// ARGS..." runs the program with this process's standard streams,
+// environment and directory, and writes "wall-ns cpu-ns maxrss-bytes status"
+// (status -1: ended by a signal) to descriptor 3.
 //
 // Linux starts a new program's peak resident size at that of the process
-// that executed it, so the driver, large once it holds the big answers and
-// files, cannot start the child itself; this program stays small (its own
-// peak, under 2 MiB, is the floor of every memory figure) and uses nothing
-// beyond os and syscall for that reason.
+// that executed it, so the driver or a test process, large once it holds the
+// big answers and files, cannot start the child itself; this program stays
+// small (its own peak, under 2 MiB, is the floor of every memory figure) and
+// uses nothing beyond os and syscall for that reason.
 package main
 
 import (
