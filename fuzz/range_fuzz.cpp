@@ -12,6 +12,9 @@
 #include "client/content_range.h"
 #include "fuzz/check.h"
 
+// Wider than any total, so that sums and differences of totals cannot overflow.
+__extension__ typedef __int128 Wide;
+
 namespace {
 
 using ob::fuzz::Check;
@@ -29,7 +32,6 @@ ob::RangeTotal Reference(std::string_view header) {
     t.remove_prefix(1);
   }
   if (t.empty()) return invalid;
-  __extension__ typedef __int128 Wide;  // wider than any total, to see overflow
   Wide v = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return invalid;
@@ -66,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::memcpy(&existing, data + 8, 8);
     // What is still missing when the file holds part of the data, else the
     // whole total; worked out wide, so that no difference can overflow.
-    const __int128 missing = static_cast<__int128>(total) - existing;
-    const __int128 want = existing >= 0 && missing > 0 ? missing : total;
+    const Wide missing = static_cast<Wide>(total) - existing;
+    const Wide want = existing >= 0 && missing > 0 ? missing : total;
     Check(ob::DisplayTotal(total, existing) == want, "the display total is not what is still missing");
   }
   return 0;

@@ -14,6 +14,9 @@ std::vector<Command> events_commands();
 
 namespace {
 
+// 100 bytes of "a" as gzip writes them.
+const std::string kGzipOf100("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x4c\xa4\x3d\x00\x00\x64\x7a\x70\xaf\x64\x00\x00\x00", 24);
+
 using namespace ob::fake;
 
 // The output file of every case is "out".
@@ -121,11 +124,12 @@ TEST_F(HandlerTest, Stream) {
        .failure =
            "The service sent the data from byte 0, but the file already holds 6 bytes; the file was left unchanged.",
        .file = "abcdef"},
-      // The range counts plain bytes; what --gzip keeps is the coded body.
+      // The range counts plain bytes; what --gzip keeps is the coded body
+      // (100 bytes of "a", compressed), judged by what it decodes to.
       {.name = "compressed, with a range of plain bytes", .command = "stream", .output = "out", .gzip = true,
-       .answers = {Body({"\x1f\x8b\x08coded"}, {{"Content-Encoding", "gzip"}, {"Content-Range", "bytes 0-99/100"}})},
+       .answers = {Body({kGzipOf100}, {{"Content-Encoding", "gzip"}, {"Content-Range", "bytes 0-99/100"}})},
        .sent = {{"Accept-Encoding", "gzip"}, {"SIZE", "0"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
-       .err = "Start stream process writing to file out\n", .file = "\x1f\x8b\x08coded"},
+       .err = "Start stream process writing to file out\n", .file = kGzipOf100},
       {.name = "a range that starts after the file's end", .command = "stream", .output = "out", .existing = "abc",
        .answers = {Body({"fgh"}, {{"Content-Range", "bytes 5-7/8"}})},
        .sent = {{"SIZE", "3"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
@@ -242,8 +246,8 @@ TEST_F(HandlerTest, Download) {
       {.name = "data for a whole file", .command = "download", .output = "out", .existing = "0123456789",
        .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 0-9/10"}})},
        .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
-       .err_holds = "\nThe service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
-                    "unchanged.\n",
+       .err = "The service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
+              "unchanged.\n",
        .failure = "The service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
                   "unchanged.",
        .file = "0123456789"},
