@@ -55,7 +55,11 @@ Result events_delete(Context& ctx) {
     ctx.out() << "No events to delete.\n";
     return {};
   }
-  ctx.out() << T("Deleted successfully") << "\n" << Reindent(body) << "\n";
+  // Deep nesting makes the layout far longer than the answer: it is written
+  // as it is made.
+  ctx.out() << T("Deleted successfully") << "\n";
+  WriteReindented(ctx.out(), body);
+  ctx.out() << "\n";
   return {};
 }
 

@@ -25,7 +25,9 @@ Result service_register(Context& ctx) {
 
   auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());
-  ctx.out() << T("Success") << "\n" << Reindent(*answer) << "\n";
+  ctx.out() << T("Success") << "\n";
+  WriteReindented(ctx.out(), *answer);
+  ctx.out() << "\n";
   return {};
 }
 
