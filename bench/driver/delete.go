@@ -89,4 +89,3 @@ func deleteFigure(b *bed, o options) error {
 	}
 	return nil
 }
-
