@@ -3,6 +3,7 @@
 #include "client/transfer.h"
 
 #include "client/escape.h"
+#include "client/proxy_secrets.h"
 #include "i18n/i18n.h"
 #include "platform/socket.h"
 #include "platform/trust.h"
@@ -285,7 +286,8 @@ int Transfer::OnReady(void* self, char*, char*, int, int) {
 }
 
 std::string Transfer::Cause() const {
-  if (error_[0] != '\0') return error_;
+  // libcurl quotes a proxy variable it cannot use, password and all.
+  if (error_[0] != '\0') return MaskProxyPasswords(error_);
   return curl_.easy_strerror(result_);
 }
 

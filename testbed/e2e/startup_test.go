@@ -1,5 +1,5 @@
 // What the plugin makes sure of when it starts: the standard descriptors
-// are open before any file is, and no TLS secrets are written anywhere.
+// are open before any file is.
 package e2e
 
 import (
