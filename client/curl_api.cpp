@@ -5,8 +5,13 @@
 
 #include <openssl/crypto.h>
 
+#include <iostream>
+
+#include "client/escape.h"
+#include "i18n/i18n.h"
 #include "platform/env.h"
 #include "platform/trust.h"
+#include "util/format.h"
 
 namespace ob {
 namespace {
@@ -24,7 +29,14 @@ std::expected<CurlApi, std::string> Init() {
               &curl_url_cleanup, &curl_url_strerror, &curl_free};
   // OpenSSL reads its configuration once, at its first initialisation; told
   // first not to, it never does.
-  if (!platform::MayReadTlsConfiguration()) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  const platform::TlsConfiguration configuration = platform::SystemTlsConfiguration();
+  if (!configuration.ignored.empty()) {
+    std::cerr << Fill(T("OPENSSL_CONF: %s is not a regular file; no OpenSSL configuration is read."),
+                      {EscapeControls(configuration.ignored)})
+              << '\n'
+              << std::flush;
+  }
+  if (!configuration.read) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   // libcurl opens the file SSLKEYLOGFILE names when it initialises and logs
   // the secrets of every TLS connection there, those that carry the access
   // token included. The plugin writes no such file.

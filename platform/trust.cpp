@@ -110,13 +110,20 @@ Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert
   return t;
 }
 
-bool MayReadTlsConfiguration() {
+TlsConfiguration ChooseTlsConfiguration(const char* openssl_conf) {
+  const char* named = NonEmpty(openssl_conf);
+  TlsConfiguration c;
 #if defined(_WIN32)
-  return NonEmpty(std::getenv("OPENSSL_CONF")) != nullptr;
-#else
-  return true;
+  c.read = named != nullptr;
 #endif
+  if (named != nullptr && NotRegular(named)) {
+    c.read = false;
+    c.ignored = named;
+  }
+  return c;
 }
+
+TlsConfiguration SystemTlsConfiguration() { return ChooseTlsConfiguration(std::getenv("OPENSSL_CONF")); }
 
 Trust SystemTrust() { return ChooseTrust("", std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")); }
 

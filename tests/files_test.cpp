@@ -56,12 +56,15 @@ TEST_F(SystemFilesTest, ReadsOnlyRegularFiles) {
   // A FIFO without a writer and an endless device: refused without waiting.
   ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
   fs::create_symlink("/dev/zero", Path("zero"));
+  const std::string sparse = Put("sparse", "");
+  ASSERT_EQ(::truncate(sparse.c_str(), std::int64_t{40} << 30), 0);
   struct Case {
     const char* name;
     std::string path;
     std::optional<std::string> content;
     Kind kind = Kind::kOther;
     std::string text = "";
+    std::size_t limit = SIZE_MAX;
   } cases[] = {
       {"regular", regular, std::string("a\0b\r\n", 5)},
       {"link to a regular file", Path("link"), std::string("a\0b\r\n", 5)},
@@ -69,10 +72,14 @@ TEST_F(SystemFilesTest, ReadsOnlyRegularFiles) {
       {"folder", Path("folder"), {}, Kind::kOther, "read " + Path("folder") + ": Is a directory"},
       {"FIFO", Path("fifo"), {}, Kind::kNotRegular},
       {"link to a device", Path("zero"), {}, Kind::kNotRegular},
+      {"larger than the limit", regular, {}, Kind::kTooLarge, "", 4},
+      {"exactly the limit", regular, std::string("a\0b\r\n", 5), Kind::kOther, "", 5},
+      // 40 GB that take no disk: refused before any memory is taken for them.
+      {"sparse, far beyond the limit", sparse, {}, Kind::kTooLarge, "", std::size_t{1} << 30},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = files_.Read(c.path);
+    auto read = files_.Read(c.path, c.limit);
     if (c.content) {
       ASSERT_TRUE(read.has_value()) << read.error().text;
       EXPECT_EQ(*read, *c.content);

@@ -120,8 +120,10 @@ const char* const kIds[] = {
     "[%s further bytes not shown]",
     "[more than %s further bytes not shown]",
     "%s is not a regular file; it was not read.",
+    "%s is larger than %s MiB; it was not read.",
     "SSL_CERT_FILE: %s is not a regular file; it is ignored.",
     "SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored.",
+    "OPENSSL_CONF: %s is not a regular file; no OpenSSL configuration is read.",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -138,7 +140,7 @@ std::string Placeholders(std::string_view text) {
 const char* const kKeptLiterals[] = {
     "CommandError: ", "'cf login'", "'cf target -o ORG'", "'cf target -s SPACE'",
     "env[OB_SERVICE_NAME]", "`FILE`", "`FORMAT`", "[cadf|kong]", "stashwick", "Orbalog", "SSL_CERT_FILE",
-    "SSL_CERT_DIR",
+    "SSL_CERT_DIR", "OPENSSL_CONF", "OpenSSL",
 };
 
 // The folder i18n/catalogues, the table of locales and the store hold the
@@ -168,7 +170,7 @@ TEST(EmbeddedStore, HoldsTheCatalogueOfEveryLocaleAndNoOther) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 88u);
+  ASSERT_EQ(ids.size(), 90u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);
