@@ -5,18 +5,12 @@
 
 #include <openssl/crypto.h>
 
-#include <iostream>
-
-#include "client/escape.h"
-#include "i18n/i18n.h"
 #include "platform/env.h"
-#include "platform/trust.h"
-#include "util/format.h"
 
 namespace ob {
 namespace {
 
-std::expected<CurlApi, std::string> Init() {
+std::expected<CurlApi, std::string> Init(bool read_tls_configuration) {
   // Older libcurl headers declare curl_url_get without the const.
   auto url_get = [](const CURLU* u, CURLUPart what, char** part, unsigned int flags) {
     return curl_url_get(const_cast<CURLU*>(u), what, part, flags);
@@ -29,14 +23,7 @@ std::expected<CurlApi, std::string> Init() {
               &curl_url_cleanup, &curl_url_strerror, &curl_free};
   // OpenSSL reads its configuration once, at its first initialisation; told
   // first not to, it never does.
-  const platform::TlsConfiguration configuration = platform::SystemTlsConfiguration();
-  if (!configuration.ignored.empty()) {
-    std::cerr << Fill(T("OPENSSL_CONF: %s is not a regular file; no OpenSSL configuration is read."),
-                      {EscapeControls(configuration.ignored)})
-              << '\n'
-              << std::flush;
-  }
-  if (!configuration.read) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  if (!read_tls_configuration) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
   // libcurl opens the file SSLKEYLOGFILE names when it initialises and logs
   // the secrets of every TLS connection there, those that carry the access
   // token included. The plugin writes no such file.
@@ -49,8 +36,8 @@ std::expected<CurlApi, std::string> Init() {
 
 }  // namespace
 
-std::expected<const CurlApi*, std::string> InitCurl() {
-  static const std::expected<CurlApi, std::string> kApi = Init();
+std::expected<const CurlApi*, std::string> InitCurl(bool read_tls_configuration) {
+  static const std::expected<CurlApi, std::string> kApi = Init(read_tls_configuration);
   if (!kApi) return std::unexpected(kApi.error());
   return &*kApi;
 }

@@ -11,6 +11,7 @@
 #include "client/header_lines.h"
 #include "client/transfer.h"
 #include "i18n/i18n.h"
+#include "platform/trust.h"
 #include "util/ascii.h"
 #include "util/format.h"
 
@@ -47,6 +48,19 @@ std::expected<void, std::string> CheckHeaders(const Headers& own, const Identity
   }
   if (auto ok = CheckHeader("X-Auth-Token", identity.token); !ok) return ok;
   return CheckHeader("X-Auth-Project-Id", identity.space);
+}
+
+// What the choice of trusted roots left out: the request goes on without it
+// (and fails on its own if it was needed).
+std::vector<std::string> IgnoredTrustWarnings(const platform::Trust& trust) {
+  std::vector<std::string> warnings;
+  for (const platform::IgnoredTrust& i : trust.ignored) {
+    warnings.push_back(
+        i.dir.empty() ? Fill(T("SSL_CERT_FILE: %s is not a regular file; it is ignored."), {EscapeControls(i.entry)})
+                      : Fill(T("SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored."),
+                             {EscapeControls(i.entry), EscapeControls(i.dir)}));
+  }
+  return warnings;
 }
 
 }  // namespace
@@ -138,16 +152,21 @@ std::expected<std::string, RequestError> ReadBody(Response& resp, std::size_t li
   return all;
 }
 
-std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
+std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req, const ClientEnvironment& env) {
   using Kind = RequestError::Kind;
   if (req.method.empty()) req.method = "GET";
   const std::string title = MethodTitle(req.method);
+  // Trusted roots: the system's plus SSL_CERT_DIR and SSL_CERT_FILE, chosen
+  // once for the request and its redirects.
+  std::shared_ptr<const platform::Trust> trust;
+  std::vector<std::string> warnings;
   auto fail = [&](Kind kind, std::string_view address, std::string_view cause) {
-    return std::unexpected(
-        RequestError{kind, EscapeControls(title + " " + std::string(address) + ": " + std::string(cause))});
+    return std::unexpected(RequestError{
+        kind, EscapeControls(title + " " + std::string(address) + ": " + std::string(cause)), warnings});
   };
 
-  auto curl = InitCurl();
+  const platform::TlsConfiguration tls_configuration = platform::ChooseTlsConfiguration(env.openssl_conf);
+  auto curl = InitCurl(tls_configuration.read);
   if (!curl) return fail(Kind::kNotSent, req.url, curl.error());
   auto address = ParseAddress(**curl, req.url);
   if (!address) {
@@ -171,6 +190,12 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
     body = std::make_shared<const std::string>();  // sent with "Content-Length: 0"
   }
   std::string shown = req.url;  // the address named in failures
+  trust = std::make_shared<const platform::Trust>(platform::SystemTrust(env.cert_file, env.cert_dir));
+  warnings = IgnoredTrustWarnings(*trust);
+  if (!tls_configuration.ignored.empty()) {
+    warnings.push_back(Fill(T("OPENSSL_CONF: %s is not a regular file; no OpenSSL configuration is read."),
+                            {EscapeControls(tls_configuration.ignored)}));
+  }
 
   for (int redirects = 0;; ++redirects) {
     // The identity goes only to the scheme, host and port it was meant for.
@@ -184,13 +209,14 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req) {
       });
     }
     Exchange exchange{method, address->url, body, HeaderLines(own, identity, with_identity), decode,
-                      req.compress};
+                      req.compress, trust, &env};
     auto response = Transfer::Send(**curl, std::move(exchange));
     if (!response) return fail(Kind::kExchange, shown, response.error());
     const std::string location = (*response)->Header("Location");
     const long status = (*response)->Status();
     if (!IsRedirect(status) || location.empty()) {
       (*response)->SetRequestName(title + " " + shown);
+      (*response)->SetWarnings(std::move(warnings));
       return std::unique_ptr<Response>(std::move(*response));
     }
     auto next = ResolveAddress(**curl, *address, location);

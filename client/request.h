@@ -26,6 +26,21 @@ struct RequestError {
   };
   Kind kind;
   std::string text;
+  // What the user should know though the request went on (see
+  // Response::Warnings); written by whoever shows the failure.
+  std::vector<std::string> warnings = {};
+};
+
+// What requests take from the environment, read once at start-up by the
+// shell (platform::Environment).
+struct ClientEnvironment {
+  std::string cert_file;     // SSL_CERT_FILE: further trusted roots, a bundle
+  std::string cert_dir;      // SSL_CERT_DIR: further hashed certificate folders
+  std::string openssl_conf;  // OPENSSL_CONF
+  // The proxy libcurl takes for https addresses and the hosts it reaches
+  // directly (libcurl reads both itself; these only word a time-out).
+  std::string proxy;
+  std::string no_proxy;
 };
 
 struct Request {
@@ -41,6 +56,9 @@ struct Request {
   // Headers that go only to the original scheme, host and port, like the
   // identity (they name what only that service may know).
   std::vector<std::string> origin_only = {};
+  // The answer is the user's data (events downloaded or streamed): a trace
+  // shows only its length.
+  bool user_data = false;
 };
 
 // A response whose headers have arrived; the body is read as it arrives.
@@ -54,6 +72,8 @@ class Response {
   // Every value the header was given, in order (a header sent twice, or a
   // list split over lines); by default the first value alone.
   virtual std::vector<std::string> HeaderValues(std::string_view name) const;
+  // Every header as it arrived, in order (for the trace); none by default.
+  virtual Headers AllHeaders() const { return {}; }
   // Hands over the next piece of the body as it arrives (replacing `chunk`'s
   // content; pieces of up to about 64 KiB). Returns false at the end of
   // the body, or the error text.
@@ -64,9 +84,17 @@ class Response {
   std::string Failed(std::string_view cause) const;
   // Set by DoRequest: "Get <address>", the request as failures name it.
   void SetRequestName(std::string name) { request_name_ = std::move(name); }
+  const std::string& RequestName() const { return request_name_; }
+
+  // What the user should know though the request went on (a trusted-roots
+  // setting that was left out), already translated, one line each. The
+  // client prints nothing: whoever sent the request writes them.
+  const std::vector<std::string>& Warnings() const { return warnings_; }
+  void SetWarnings(std::vector<std::string> warnings) { warnings_ = std::move(warnings); }
 
  private:
   std::string request_name_;
+  std::vector<std::string> warnings_;
 };
 
 // The most a JSON answer may hold once decoded; a larger one is refused
@@ -123,7 +151,10 @@ std::string AnswerTooLarge(std::size_t limit);
 // compression is asked for and undone here. A header value holding CR, LF or
 // NUL is refused before anything is sent. The error's text is the request
 // failure's: "Get https://...: cause" or "parse https://...: cause",
-// control characters in it escaped.
-[[nodiscard]] std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req);
+// control characters in it escaped. The trusted roots and the TLS library's
+// configuration follow `env`; what of them was left out comes back as
+// warnings, with the response or with the error.
+[[nodiscard]] std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req,
+                                                                              const ClientEnvironment& env);
 
 }  // namespace ob

@@ -3,7 +3,7 @@
 #include "client/transfer.h"
 
 #include "client/escape.h"
-#include "client/proxy_secrets.h"
+#include "client/trace.h"
 #include "i18n/i18n.h"
 #include "platform/socket.h"
 #include "platform/trust.h"
@@ -13,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <iostream>
 
 namespace ob {
 namespace {
@@ -45,22 +44,14 @@ std::string_view NextListItem(std::string_view& rest) {
   return item;
 }
 
-const char* NonEmptyEnv(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr && *value != '\0' ? value : nullptr;
-}
-
 // Whether libcurl sends a request for `url` (an https address) through a
 // proxy taken from the environment, by libcurl's rules: https_proxy or
 // HTTPS_PROXY, else all_proxy or ALL_PROXY, unless NO_PROXY (or no_proxy)
 // names the host, a domain it lies in, or "*".
-bool ProxyInUse(std::string_view url) {
-  const bool proxy = NonEmptyEnv("https_proxy") || NonEmptyEnv("HTTPS_PROXY") || NonEmptyEnv("all_proxy") ||
-                     NonEmptyEnv("ALL_PROXY");
-  if (!proxy) return false;
-  const char* no_proxy = NonEmptyEnv("no_proxy");
-  if (no_proxy == nullptr) no_proxy = NonEmptyEnv("NO_PROXY");
-  if (no_proxy == nullptr) return true;
+bool ProxyInUse(std::string_view url, const ClientEnvironment& env) {
+  if (env.proxy.empty()) return false;
+  const std::string_view no_proxy = env.no_proxy;
+  if (no_proxy.empty()) return true;
   std::string_view host = url.substr(std::min(url.find("://") + 3, url.size()));
   host = host.substr(0, host.find_first_of("/?#"));
   if (size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
@@ -80,22 +71,6 @@ bool ProxyInUse(std::string_view url) {
     }
   }
   return true;
-}
-
-// What the choice of trusted roots left out, told once per process: the
-// requests go on without it (and fail on their own if it was needed).
-void TellIgnoredTrust(const platform::Trust& trust) {
-  static bool told = false;
-  if (told || trust.ignored.empty()) return;
-  told = true;
-  for (const platform::IgnoredTrust& i : trust.ignored) {
-    std::cerr << (i.dir.empty()
-                      ? Fill(T("SSL_CERT_FILE: %s is not a regular file; it is ignored."), {EscapeControls(i.entry)})
-                      : Fill(T("SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored."),
-                             {EscapeControls(i.entry), EscapeControls(i.dir)}))
-              << '\n';
-  }
-  std::cerr.flush();
 }
 
 }  // namespace
@@ -160,9 +135,7 @@ std::expected<void, std::string> Transfer::Start() {
   set(CURLOPT_TCP_KEEPALIVE, 1L);
   set(CURLOPT_TCP_KEEPIDLE, 30L);
   set(CURLOPT_TCP_KEEPINTVL, 30L);
-  // Trusted roots: the system's plus SSL_CERT_DIR and SSL_CERT_FILE.
-  const platform::Trust trust = platform::SystemTrust();
-  TellIgnoredTrust(trust);
+  const platform::Trust& trust = *exchange_.trust;
   const char* no_path = nullptr;
   set(CURLOPT_CAPATH, trust.dirs.empty() ? no_path : trust.dirs.c_str());
   set(CURLOPT_CAINFO, trust.file.empty() ? no_path : trust.file.c_str());
@@ -257,7 +230,7 @@ void Transfer::Wait(int timeout_ms) {
 bool Transfer::TunnelUnanswered() const {
   long code = 0;
   if (curl_.easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK || code != 0) return false;
-  return ProxyInUse(exchange_.url);
+  return ProxyInUse(exchange_.url, *exchange_.env);
 }
 
 bool Transfer::SocketConnected() const {
@@ -286,9 +259,16 @@ int Transfer::OnReady(void* self, char*, char*, int, int) {
 }
 
 std::string Transfer::Cause() const {
-  // libcurl quotes a proxy variable it cannot use, password and all.
-  if (error_[0] != '\0') return MaskProxyPasswords(error_);
-  return curl_.easy_strerror(result_);
+  if (error_[0] == '\0') return curl_.easy_strerror(result_);
+  // libcurl quotes a proxy address it cannot use whole, password and all.
+  std::string cause = error_;
+  constexpr std::string_view kMasked = "***";
+  for (const std::string& secret : ProxySecrets(exchange_.env != nullptr ? exchange_.env->proxy : "")) {
+    for (std::size_t at = cause.find(secret); at != std::string::npos; at = cause.find(secret, at + kMasked.size())) {
+      cause.replace(at, secret.size(), kMasked);
+    }
+  }
+  return cause;
 }
 
 std::string Transfer::Header(std::string_view name) const {

@@ -12,6 +12,7 @@
 #include "client/decoder.h"
 #include "client/request.h"
 #include "client/tls_watch.h"
+#include "platform/trust.h"
 
 namespace ob {
 
@@ -22,6 +23,8 @@ struct Exchange {
   std::vector<std::string> header_lines;    // complete "Name: value" lines
   bool decode = true;                       // undo the body's content coding
   bool offer_codings = true;                // with decode: ask for compression
+  std::shared_ptr<const platform::Trust> trust;  // the roots to verify the server with
+  const ClientEnvironment* env = nullptr;   // the proxy settings; never null when sent
 };
 
 class Transfer final : public Response {
@@ -38,6 +41,7 @@ class Transfer final : public Response {
   long Status() const override { return status_; }
   std::string Header(std::string_view name) const override;
   std::vector<std::string> HeaderValues(std::string_view name) const override;
+  Headers AllHeaders() const override { return headers_; }
   [[nodiscard]] std::expected<bool, std::string> Read(std::string& chunk) override;
 
  private:

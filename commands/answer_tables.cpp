@@ -5,6 +5,8 @@
 #include <ostream>
 #include <utility>
 
+#include "commands/json_output.h"
+
 namespace ob {
 
 namespace {
@@ -25,6 +27,7 @@ void StripQuotes(std::string& text) {
 Result PrintStreamedList(const Context& ctx, Sent sent, std::string_view key, const std::vector<ListColumn>& columns,
                          std::string_view none) {
   if (!sent) return std::unexpected(std::move(sent.error()));
+  if (ctx.output == OutputFormat::kJson) return PrintJsonList(ctx, **sent, key);
   std::vector<std::string> headers;
   for (const ListColumn& c : columns) headers.push_back(c.header);
   Table table = NewTable(headers);
@@ -74,6 +77,7 @@ Table StreamedMemberTable(const jsons::PieceSource& next, const std::string& nam
 Result PrintStreamedMembers(const Context& ctx, Sent sent, const std::string& name_header,
                             const std::string& value_header) {
   if (!sent) return std::unexpected(std::move(sent.error()));
+  if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **sent);
   AnswerPieces pieces(**sent);
   Table table = StreamedMemberTable([&](std::string& p) { return pieces.Next(p); }, name_header, value_header);
   if (pieces.Error()) return std::unexpected(*pieces.Error());

@@ -27,7 +27,8 @@ struct ListColumn {
 // as a table of `columns`, each record becoming its row as it arrives. An
 // answer that is not one JSON object has no records; with no records `none`,
 // when given, is printed instead of the empty table. An answer cut short is
-// the failure, not a shorter table.
+// the failure, not a shorter table. In the JSON mode, the records as a JSON
+// array instead (PrintJsonList).
 [[nodiscard]] Result PrintStreamedList(const Context& ctx, Sent sent, std::string_view key,
                                        const std::vector<ListColumn>& columns, std::string_view none = {});
 
@@ -35,7 +36,8 @@ struct ListColumn {
 // a two-column table headed `name_header` and `value_header`: each key beside
 // its value's compact JSON with every leading and trailing '"' removed, so a
 // text shows without its quotes but keeps its escapes. An answer that is not
-// one JSON object gives no rows.
+// one JSON object gives no rows. In the JSON mode, the answer as one JSON
+// object instead (PrintJsonObject).
 [[nodiscard]] Result PrintStreamedMembers(const Context& ctx, Sent sent, const std::string& name_header,
                                           const std::string& value_header);
 

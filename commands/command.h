@@ -64,8 +64,14 @@ struct Session {
   std::string service_name;
 };
 
-// How a handler's requests are sent: DoRequest in the plugin, a fake in tests.
+// How a handler's requests are sent: DoRequest in the plugin (with the
+// environment's settings, its warnings and the trace, shell/sender.h), a
+// fake in tests.
 using SendFunction = std::function<std::expected<std::unique_ptr<Response>, RequestError>(Request)>;
+
+// How tables and echoed answers are printed (OB_OUTPUT): boxed tables and
+// indented JSON, or the same data as JSON for scripts (commands/json_output.h).
+enum class OutputFormat { kTable, kJson };
 
 struct FlagValue {
   FlagKind kind = FlagKind::Text;
@@ -81,15 +87,17 @@ using LocalTimeText = std::string (*)(std::int64_t seconds);
 
 // What the parser hands a handler: flag values by long name (defaults filled
 // in), the positional arguments, the session, the way to send requests, the
-// files it reads and writes and the local zone's time texts.
+// files it reads and writes, the local zone's time texts and the output mode
+// the environment chose.
 struct Context {
   std::map<std::string, FlagValue, std::less<>> flags;
   std::vector<std::string> args;
   Streams io;
   Session session;
-  SendFunction send = DoRequest;
+  SendFunction send = [](Request req) { return DoRequest(std::move(req), ClientEnvironment{}); };
   platform::Files* files = &platform::SystemFiles();
   LocalTimeText local_time = FormatLocalTime;
+  OutputFormat output = OutputFormat::kTable;
 
   std::string String(std::string_view name) const;
   bool Bool(std::string_view name) const;

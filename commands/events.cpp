@@ -8,12 +8,12 @@
 #include "commands/cells.h"
 #include "commands/command.h"
 #include "commands/confirm.h"
+#include "commands/json_output.h"
 #include "commands/events_transfer.h"
 #include "commands/range_flags.h"
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
-#include "util/reindent.h"
 
 namespace ob {
 
@@ -58,7 +58,7 @@ Result events_delete(Context& ctx) {
   // Deep nesting makes the layout far longer than the answer: it is written
   // as it is made.
   ctx.out() << T("Deleted successfully") << "\n";
-  WriteReindented(ctx.out(), body);
+  WriteEchoedAnswer(ctx, body);
   ctx.out() << "\n";
   return {};
 }

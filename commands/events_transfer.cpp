@@ -36,6 +36,7 @@ Request TransferRequest(const Context& ctx, std::string_view path, const std::st
   Request req{"GET", Fill(path, {ctx.session.endpoint}), std::nullopt, std::move(first), ctx.session.token,
               ctx.session.space};
   req.compress = false;
+  req.user_data = true;
   req.origin_only = {"SESSIONID", "OUTPUT"};
   if (!target.to_stdout) {
     req.headers.emplace_back("SIZE", std::to_string(target.size));

@@ -10,6 +10,7 @@
 #include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
+#include "commands/json_output.h"
 #include "commands/file_io.h"
 #include "commands/file_upload.h"
 #include "profile/doc.h"
@@ -157,6 +158,7 @@ Result profile_show(Context& ctx) {
   if (id.empty()) return std::unexpected(NoRegistration());
   auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id));
   if (!resp) return std::unexpected(resp.error());
+  if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **resp);
   // Read as it arrives, so that the answer's text is not held beside its
   // document; an answer that is not one JSON object shows empty values.
   AnswerPieces pieces(**resp);

@@ -6,11 +6,11 @@
 #include "client/escape.h"
 #include "commands/command.h"
 #include "commands/file_io.h"
+#include "commands/json_output.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
-#include "util/reindent.h"
 
 namespace ob {
 
@@ -26,7 +26,7 @@ Result service_register(Context& ctx) {
   auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());
   ctx.out() << T("Success") << "\n";
-  WriteReindented(ctx.out(), *answer);
+  WriteEchoedAnswer(ctx, *answer);
   ctx.out() << "\n";
   return {};
 }

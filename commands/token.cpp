@@ -5,6 +5,7 @@
 #include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
+#include "commands/json_output.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
@@ -21,6 +22,7 @@ Result token_create(Context& ctx) {
   // Only 201 means the token was created.
   auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader(ctx)), 201);
   if (!resp) return std::unexpected(resp.error());
+  if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **resp, "token");
   // Read as it arrives, so that the answer's text is not held beside its
   // document; an answer that is not one JSON object shows no members.
   AnswerPieces pieces(**resp);

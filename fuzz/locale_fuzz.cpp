@@ -13,19 +13,9 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-  std::string chosen;
-  // putenv with one buffer: setenv keeps every value it was ever given, which
-  // over millions of runs looks like a leak of the target.
-  static std::string lang;
-  lang = "LANG=";
-  if (data[0] & 1) {
-    lang += text.c_str();  // up to the first NUL, as the environment holds it
-    putenv(lang.data());
-    chosen = ob::i18n::getSupportedLocale();
-  } else {
-    putenv(lang.data());
-    chosen = ob::i18n::getSupportedLocale(text);
-  }
+  // LANG is cut at its first NUL, as the environment holds it.
+  const std::string chosen = (data[0] & 1) ? ob::i18n::getSupportedLocale(text.c_str())
+                                           : ob::i18n::getSupportedLocale("", text);
   const auto all = ob::i18n::SupportedLocales();
   if (std::none_of(all.begin(), all.end(), [&](const auto& row) { return row.name == chosen; })) {
     fprintf(stderr, "property failed: unsupported locale chosen: %s\n", chosen.c_str());

@@ -29,11 +29,12 @@ ob::RangeTotal Reference(std::string_view header) {
     t.remove_prefix(1);
   }
   if (t.empty()) return invalid;
-  __int128 v = 0;
+  __extension__ typedef __int128 Wide;  // wider than any total, to see overflow
+  Wide v = 0;
   for (char c : t) {
     if (c < '0' || c > '9') return invalid;
     v = v * 10 + (c - '0');
-    if (v > (static_cast<__int128>(INT64_MAX) + 1)) return invalid;
+    if (v > (static_cast<Wide>(INT64_MAX) + 1)) return invalid;
   }
   if (negative) v = -v;
   if (v > INT64_MAX || v < INT64_MIN) return invalid;

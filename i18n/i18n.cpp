@@ -10,7 +10,6 @@
 
 #include "i18n/catalogue.h"
 #include "i18n/resources.h"
-#include "util/env.h"
 
 namespace ob {
 namespace i18n {
@@ -65,8 +64,8 @@ std::optional<std::string_view> Choose(std::string_view name) {
 
 }  // namespace
 
-std::string getSupportedLocale(std::string_view configured) {
-  std::string name = Env("LANG");
+std::string getSupportedLocale(std::string_view lang, std::string_view configured) {
+  std::string name(lang);
   if (name.empty()) name = configured;
   if (name.empty()) return std::string(DEFAULT_LOCALE);
   if (auto dash = name.find('-'); dash != std::string::npos) name[dash] = '_';

@@ -37,9 +37,9 @@ using Translator = std::function<std::string(std::string_view)>;
 // chosen from LANG.
 void Bind(std::string_view locale);
 
-// The locale chosen from LANG, or from `configured` when LANG is unset or
-// empty; "en_US" when nothing matches. Never fails.
-std::string getSupportedLocale(std::string_view configured = "");
+// The locale chosen from `lang` (LANG as read at start-up), or from
+// `configured` when it is empty; "en_US" when nothing matches. Never fails.
+std::string getSupportedLocale(std::string_view lang, std::string_view configured = "");
 
 // Loads the locale's catalogue (its row's: "ja" reads "ja_JP.json"; a name
 // that is no row reads "<name>.json") into the translation store, once per

@@ -50,6 +50,7 @@ enum class OutputMode {
   kAppendExisting,  // appended to; kAbsent when there is none
   kAppendOrCreate,  // appended to, or created rw-rw-rw- less the umask
   kReplace,         // emptied, or created rw-r--r-- less the umask
+  kAppendPrivate,   // appended to, or created rw------- (for what others must not read)
 };
 
 class Files {

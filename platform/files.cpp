@@ -168,6 +168,10 @@ class SystemFileAccess final : public Files {
     int flags = O_WRONLY | O_APPEND;
     int permissions = 0666;
     if (mode == OutputMode::kAppendOrCreate) flags |= O_CREAT;
+    if (mode == OutputMode::kAppendPrivate) {
+      flags |= O_CREAT;
+      permissions = 0600;
+    }
     if (mode == OutputMode::kReplace) {
       flags = O_WRONLY | O_CREAT | O_TRUNC;
       permissions = 0644;

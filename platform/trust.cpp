@@ -110,21 +110,20 @@ Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert
   return t;
 }
 
-TlsConfiguration ChooseTlsConfiguration(const char* openssl_conf) {
-  const char* named = NonEmpty(openssl_conf);
+TlsConfiguration ChooseTlsConfiguration(std::string_view openssl_conf) {
   TlsConfiguration c;
 #if defined(_WIN32)
-  c.read = named != nullptr;
+  c.read = !openssl_conf.empty();
 #endif
-  if (named != nullptr && NotRegular(named)) {
+  if (!openssl_conf.empty() && NotRegular(std::string(openssl_conf))) {
     c.read = false;
-    c.ignored = named;
+    c.ignored = openssl_conf;
   }
   return c;
 }
 
-TlsConfiguration SystemTlsConfiguration() { return ChooseTlsConfiguration(std::getenv("OPENSSL_CONF")); }
-
-Trust SystemTrust() { return ChooseTrust("", std::getenv("SSL_CERT_FILE"), std::getenv("SSL_CERT_DIR")); }
+Trust SystemTrust(const std::string& cert_file, const std::string& cert_dir) {
+  return ChooseTrust("", cert_file.c_str(), cert_dir.c_str());
+}
 
 }  // namespace ob::platform

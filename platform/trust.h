@@ -24,14 +24,14 @@ struct Trust {
   std::vector<IgnoredTrust> ignored;  // to be told to the user
 };
 
-// The system's roots plus SSL_CERT_DIR (more directories) and SSL_CERT_FILE
-// (a bundle). Linux: the hashed directory /etc/ssl/certs; where the system
+// The system's roots plus SSL_CERT_DIR (`cert_dir`, more directories) and
+// SSL_CERT_FILE (`cert_file`, a bundle); "" for either: none. Linux: the hashed directory /etc/ssl/certs; where the system
 // keeps no hashed directory (Red Hat family, SUSE, ...), its bundle file.
 // Windows uses the system store (nothing to choose here). An SSL_CERT_FILE
 // that exists but is not a regular file is ignored (the system's bundle
 // stays), and so is an SSL_CERT_DIR folder holding a certificate name
 // ("<8 hex digits>.<n>", CRLs "....r<n>") that is not one.
-[[nodiscard]] Trust SystemTrust();
+[[nodiscard]] Trust SystemTrust(const std::string& cert_file, const std::string& cert_dir);
 
 // Whether the TLS library may read its configuration file, and what
 // OPENSSL_CONF named that is left out.
@@ -41,16 +41,15 @@ struct TlsConfiguration {
 };
 
 // The statically linked TLS library reads its configuration file from the
-// folder it was built with, or from where OPENSSL_CONF says. On Windows that
-// folder lies on the current drive, where any user may create it, so a
-// configuration is read only from where OPENSSL_CONF says; elsewhere it is
-// the system's /etc/ssl, which only administrators can write. What
-// OPENSSL_CONF names is read only when it is a regular file (or does not
-// exist, which the library passes over): the library would wait for ever on a
-// FIFO and read a device without end, before any request. Then no
-// configuration is read at all.
-[[nodiscard]] TlsConfiguration ChooseTlsConfiguration(const char* openssl_conf);
-[[nodiscard]] TlsConfiguration SystemTlsConfiguration();
+// folder it was built with, or from where OPENSSL_CONF (`openssl_conf`, ""
+// when unset) says. On Windows that folder lies on the current drive, where
+// any user may create it, so a configuration is read only from where
+// OPENSSL_CONF says; elsewhere it is the system's /etc/ssl, which only
+// administrators can write. What OPENSSL_CONF names is read only when it is
+// a regular file (or does not exist, which the library passes over): the
+// library would wait for ever on a FIFO and read a device without end,
+// before any request. Then no configuration is read at all.
+[[nodiscard]] TlsConfiguration ChooseTlsConfiguration(std::string_view openssl_conf);
 
 // The choice itself, under a root folder, with the two variables given.
 [[nodiscard]] Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert_dir);

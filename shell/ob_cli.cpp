@@ -1,16 +1,17 @@
 #include "shell/ob_cli.h"
 
-#include <cstdlib>
 #include <iostream>
 
 #include "build_settings.h"
+#include "commands/json_output.h"
 #include "commands/registry.h"
 #include "i18n/i18n.h"
 #include "platform/env.h"
+#include "platform/files.h"
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "shell/report.h"
-#include "util/env.h"
+#include "shell/sender.h"
 #include "util/standard_output.h"
 #include "util/terminal.h"
 
@@ -18,22 +19,27 @@ namespace ob {
 
 namespace {
 
-void AssembleTree(App& app) {
+// The environment as the process started with it, read once: everything
+// else takes its values from here.
+const platform::Environment& StartEnvironment() {
+  static const platform::Environment env = platform::ReadEnvironment();
+  return env;
+}
+
+void AssembleTree(App& app, const platform::Environment& env) {
   app.info = AppInfo{"cf ob", T("Corvane Orbalog Management"), std::string(build::kVersion)};
-  const char* admin = std::getenv("OB_ADMIN_TOKEN");
-  const bool administrator = admin && std::string_view(admin) == build::kAdminToken;
+  const bool administrator = !env.admin_token.empty() && env.admin_token == build::kAdminToken;
   std::vector<Command> v2, v3;
   for (const Registration& row : Registrations()) {
     if (row.administrator_only && !administrator) continue;
     std::vector<Command>& set = row.set == CommandSet::V2 ? v2 : v3;
     for (Command& c : row.commands()) set.push_back(std::move(c));
   }
-  const char* version = std::getenv("OB_API_VERSION");
-  if (!version || !*version) {
+  std::string_view v = env.api_version;
+  if (v.empty()) {
     platform::SetEnv("OB_API_VERSION", "v3");
-    version = "v3";
+    v = "v3";
   }
-  std::string_view v(version);
   app.commands = (v == "v3" || v == "3") ? std::move(v3) : std::move(v2);
 }
 
@@ -43,9 +49,10 @@ App& MainApp() {
   static App app = [] {
     App a;
     a.io = Streams{&std::cout, &std::cerr, &std::cin, StderrIsTerminal()};
+    const platform::Environment& env = StartEnvironment();
     i18n::Bind("en_US");
-    AssembleTree(a);
-    i18n::Bind(i18n::getSupportedLocale());
+    AssembleTree(a, env);
+    i18n::Bind(i18n::getSupportedLocale(env.lang));
     return a;
   }();
   return app;
@@ -83,8 +90,11 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
   auto session = checkLogin(*conn_);
   if (!session) return Report(app.io, Failure{FailureKind::kHost, session.error()});
   app.session = std::move(*session);
-  // Read once here: the handlers take it from their session.
-  app.session.service_name = Env("OB_SERVICE_NAME");
+  const platform::Environment& env = StartEnvironment();
+  // The handlers take these from their context.
+  app.session.service_name = env.service_name;
+  app.output = ChooseOutput(env.output);
+  app.send = ServiceSender(env, app.io, app.session, platform::SystemFiles());
   app.help_reruns = true;
   return Parse(app, args_);
 }

@@ -73,6 +73,9 @@ Result RunLeaf(App& app, const std::string& help_name, const Command& cmd, const
     return Show(app, GroupHelpPage(target_name, *target));
   }
   if (!cmd.handler) return {};
+  if (!app.output) return std::unexpected(app.output.error());
+  ctx.output = *app.output;
+  if (app.send) ctx.send = app.send;
   return cmd.handler(ctx);
 }
 

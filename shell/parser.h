@@ -16,6 +16,10 @@ struct App {
   std::vector<Command> commands;  // the chosen set; the help command is added by Parse
   Streams io;
   Session session;  // handed to every handler
+  SendFunction send;  // handed to every handler when set (Run sets it)
+  // The output mode handed to every handler, or the failure of an OB_OUTPUT
+  // the plugin does not know, which stops every handler before it starts.
+  std::expected<OutputFormat, Failure> output = OutputFormat::kTable;
   // When true, the top-level help command re-runs the parser on
   // "ob W --help R..." (Run sets it; the metadata rendering does not need it).
   bool help_reruns = false;

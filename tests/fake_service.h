@@ -61,6 +61,7 @@ class FakeResponse : public Response {
     }
     return values;
   }
+  Headers AllHeaders() const override { return answer_.headers; }
   std::expected<bool, std::string> Read(std::string& chunk) override {
     if (next_ < answer_.pieces.size()) {
       chunk = answer_.pieces[next_++];

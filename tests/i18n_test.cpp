@@ -5,38 +5,17 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Restores LANG when a test ends, so the cases do not leak into each other.
-class LangGuard {
- public:
-  LangGuard() {
-    if (const char* v = std::getenv("LANG")) saved_ = v;
-  }
-  ~LangGuard() {
-    if (saved_) setenv("LANG", saved_->c_str(), 1);
-    else unsetenv("LANG");
-  }
-  static void Set(const char* value) {
-    if (value) setenv("LANG", value, 1);
-    else unsetenv("LANG");
-  }
-
- private:
-  std::optional<std::string> saved_;
-};
-
 TEST(GetSupportedLocale, ChoosesFromLang) {
   struct Case {
-    const char* lang;  // nullptr: unset
+    const char* lang;  // "": unset or empty
     const char* want;
   };
   const Case kCases[] = {
-      {nullptr, "en_US"},
       {"", "en_US"},
       {"de_DE.UTF-8", "de"},
       {"de-CH", "de"},
@@ -82,11 +61,9 @@ TEST(GetSupportedLocale, ChoosesFromLang) {
       {"POSIX", "en_US"},
       {"x", "en_US"},
   };
-  LangGuard guard;
   for (const auto& c : kCases) {
-    SCOPED_TRACE(c.lang ? c.lang : "(unset)");
-    LangGuard::Set(c.lang);
-    EXPECT_EQ(ob::i18n::getSupportedLocale(), c.want);
+    SCOPED_TRACE(c.lang);
+    EXPECT_EQ(ob::i18n::getSupportedLocale(c.lang), c.want);
   }
 }
 
@@ -94,15 +71,13 @@ TEST(GetSupportedLocale, ChoosesFromLang) {
 // and without a codeset, and its catalogue loads: a row that an earlier one
 // takes by prefix, or an alias that a prefix takes first, shows here.
 TEST(GetSupportedLocale, ReachesEveryRowOfTheTable) {
-  LangGuard guard;
   for (const auto& locale : ob::i18n::SupportedLocales()) {
     SCOPED_TRACE(std::string(locale.name));
     std::vector<std::string> names = {std::string(locale.name)};
     names.insert(names.end(), locale.aliases.begin(), locale.aliases.end());
     for (const std::string& name : names) {
       for (const std::string& lang : {name, name + ".UTF-8"}) {
-        LangGuard::Set(lang.c_str());
-        EXPECT_EQ(ob::i18n::getSupportedLocale(), locale.name) << "LANG=" << lang;
+        EXPECT_EQ(ob::i18n::getSupportedLocale(lang), locale.name) << "LANG=" << lang;
       }
     }
     auto loaded = ob::i18n::loadFromAsset(locale.name);
@@ -114,11 +89,8 @@ TEST(GetSupportedLocale, ReachesEveryRowOfTheTable) {
 }
 
 TEST(GetSupportedLocale, ConfiguredNameOnlyWhenLangIsEmpty) {
-  LangGuard guard;
-  LangGuard::Set("");
-  EXPECT_EQ(ob::i18n::getSupportedLocale("fr_CA"), "fr");
-  LangGuard::Set("ko");
-  EXPECT_EQ(ob::i18n::getSupportedLocale("fr_CA"), "ko");
+  EXPECT_EQ(ob::i18n::getSupportedLocale("", "fr_CA"), "fr");
+  EXPECT_EQ(ob::i18n::getSupportedLocale("ko", "fr_CA"), "ko");
 }
 
 TEST(Translate, FollowsTheBoundLocaleWithoutFallback) {
@@ -147,11 +119,9 @@ TEST(Translate, FollowsTheBoundLocaleWithoutFallback) {
 
 TEST(Translate, BindingTheChosenLocaleReplacesEnglish) {
   // The shell's start-up order: English while the tree is built, then LANG.
-  LangGuard guard;
-  LangGuard::Set("fr_FR.UTF-8");
   ob::i18n::Bind("en_US");
   const std::string usage = ob::T("Manage sessions");
-  ob::i18n::Bind(ob::i18n::getSupportedLocale());
+  ob::i18n::Bind(ob::i18n::getSupportedLocale("fr_FR.UTF-8"));
   EXPECT_EQ(usage, "Manage sessions");
   EXPECT_EQ(ob::T("Manage sessions"), "Gérer les sessions");
   ob::i18n::Bind("en_US");

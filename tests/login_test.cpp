@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/env.h"
 #include "shell/host/host.h"
 #include "shell/login.h"
 #include "tests/gob_fixtures.h"
@@ -76,7 +77,7 @@ TEST(LoginCheck, AnswersBecomeTheSessionOrTheMessage) {
     if (!c.want_error.empty()) {
       ASSERT_FALSE(session);
       EXPECT_EQ(session.error(), c.want_error);
-      EXPECT_EQ(std::getenv("OB_TOKEN"), nullptr);
+      EXPECT_EQ(platform::EnvValue("OB_TOKEN"), "");
       continue;
     }
     ASSERT_TRUE(session) << session.error();
@@ -85,10 +86,10 @@ TEST(LoginCheck, AnswersBecomeTheSessionOrTheMessage) {
     EXPECT_EQ(session->space, "space-guid-1");
     EXPECT_EQ(session->token, "https://api.eu-de.corvane.example");
     // Kept in the environment as well, for what reads it there.
-    EXPECT_STREQ(std::getenv("OB_ENDPOINT"), "https://orbalog.eu-de.corvane.example");
-    EXPECT_STREQ(std::getenv("OB_SPACE"), "space-guid-1");
-    EXPECT_STREQ(std::getenv("OB_ORG"), "org-guid-1");
-    EXPECT_STREQ(std::getenv("OB_TOKEN"), "https://api.eu-de.corvane.example");
+    EXPECT_EQ(platform::EnvValue("OB_ENDPOINT"), "https://orbalog.eu-de.corvane.example");
+    EXPECT_EQ(platform::EnvValue("OB_SPACE"), "space-guid-1");
+    EXPECT_EQ(platform::EnvValue("OB_ORG"), "org-guid-1");
+    EXPECT_EQ(platform::EnvValue("OB_TOKEN"), "https://api.eu-de.corvane.example");
   }
 }
 

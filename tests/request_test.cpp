@@ -78,7 +78,7 @@ TEST_F(DoRequestTest, AddressThatCannotBeRead) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.url);
-    auto response = DoRequest({"GET", c.url, std::nullopt, {}});
+    auto response = DoRequest({"GET", c.url, std::nullopt, {}}, {});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, c.kind);
     EXPECT_EQ(response.error().text, c.want);
@@ -108,7 +108,7 @@ TEST_F(DoRequestTest, HeaderValueWithLineBreakIsRefusedBeforeSending) {
   LocalPort service(/*listen=*/true);
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    auto response = DoRequest({"GET", service.Url("/v3/events"), std::nullopt, c.headers, c.token, c.space});
+    auto response = DoRequest({"GET", service.Url("/v3/events"), std::nullopt, c.headers, c.token, c.space}, {});
     ASSERT_FALSE(response);
     EXPECT_EQ(response.error().kind, RequestError::Kind::kNotSent);
     EXPECT_EQ(response.error().text, "Get " + service.Url("/v3/events") + ": " + c.want_cause);
@@ -128,7 +128,7 @@ TEST_F(DoRequestTest, FailedExchangeNamesMethodAndAddress) {
   const std::string url = refusing.Url("/v3/sessions/abc");
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.method);
-    auto response = DoRequest({c.method, url, std::string("{}"), {}, "bearer secret-token", "space-guid-1"});
+    auto response = DoRequest({c.method, url, std::string("{}"), {}, "bearer secret-token", "space-guid-1"}, {});
     ASSERT_FALSE(response);
     const std::string prefix = std::string(c.title) + " " + url + ": ";
     EXPECT_EQ(response.error().kind, RequestError::Kind::kExchange);

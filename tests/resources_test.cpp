@@ -124,6 +124,8 @@ const char* const kIds[] = {
     "SSL_CERT_FILE: %s is not a regular file; it is ignored.",
     "SSL_CERT_DIR: %s is not a regular file; the folder %s is ignored.",
     "OPENSSL_CONF: %s is not a regular file; no OpenSSL configuration is read.",
+    "OB_OUTPUT=%s is not an output format; use json, or table (the default).",
+    "CF_TRACE: %s could not be opened for writing; no trace is written.",
 };
 
 // The placeholders of a message in order, e.g. "%s%v".
@@ -170,7 +172,7 @@ TEST(EmbeddedStore, HoldsTheCatalogueOfEveryLocaleAndNoOther) {
 
 TEST(EmbeddedStore, EveryCatalogueKeepsTheMessagesOfTheProgram) {
   const std::vector<std::string> ids(std::begin(kIds), std::end(kIds));
-  ASSERT_EQ(ids.size(), 90u);
+  ASSERT_EQ(ids.size(), 92u);
   for (const auto& entry : ob::i18n::EmbeddedAssets()) {
     SCOPED_TRACE(std::string(entry.name));
     auto bytes = ob::i18n::Asset(entry.name);

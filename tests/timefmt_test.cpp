@@ -7,13 +7,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/env.h"
+
 namespace ob {
 namespace {
 
 class TimeFmt : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (const char* tz = std::getenv("TZ")) saved_ = tz;
+    if (std::string tz = platform::EnvValue("TZ"); !tz.empty()) saved_ = tz;
   }
   void TearDown() override {
     if (saved_) setenv("TZ", saved_->c_str(), 1);

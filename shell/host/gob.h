@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,14 +97,17 @@ struct Value {
 };
 
 // The definitions known on one stream: the predefined ones and those received
-// or sent so far.
+// or sent so far. A definition never moves once added: the decoder holds one
+// while it reads a value, and that value may itself define further types (an
+// interface value carries its own definitions), so a pointer from Find stays
+// valid for the life of the table, as the entries of Go's own type map do.
 class Types {
  public:
   [[nodiscard]] const TypeDef* Find(std::int64_t id) const;
   [[nodiscard]] std::expected<void, std::string> Add(std::int64_t id, TypeDef def);
 
  private:
-  std::vector<std::pair<std::int64_t, TypeDef>> user_;
+  std::map<std::int64_t, TypeDef> user_;
 };
 
 // Writes values to a byte string, each preceded by the definitions of the

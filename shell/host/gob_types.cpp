@@ -223,10 +223,8 @@ std::expected<TypeDef, std::string> FromWire(const Value& wire) {
 
 const TypeDef* Types::Find(std::int64_t id) const {
   if (id < kFirstUserId) return wire::Predefined(id);
-  for (const auto& [known, def] : user_) {
-    if (known == id) return &def;
-  }
-  return nullptr;
+  const auto it = user_.find(id);
+  return it == user_.end() ? nullptr : &it->second;
 }
 
 std::expected<void, std::string> Types::Add(std::int64_t id, TypeDef def) {
@@ -235,7 +233,7 @@ std::expected<void, std::string> Types::Add(std::int64_t id, TypeDef def) {
   }
   if (Find(id)) return std::unexpected("type id " + std::to_string(id) + " is defined twice");
   if (user_.size() >= kMaxTypes) return std::unexpected("too many type definitions");
-  user_.emplace_back(id, std::move(def));
+  user_.emplace(id, std::move(def));
   return {};
 }
 

@@ -11,7 +11,6 @@ import (
 	"io"
 	"net/http"
 	"strings"
-	"time"
 
 	"cfob/testbed/service"
 )
@@ -21,11 +20,11 @@ type token struct {
 	Value string `json:"value"`
 }
 
-func installAdmin(s *service.Server, wd *world) {
-	s.Handle("POST", "/v3/registration", guard(withService(wd.register)))
-	s.Handle("POST", "/v3/tokens", guard(withService(wd.tokenCreate)))
-	s.Handle("GET", "/v3/tokens", guard(withService(wd.tokenList)))
-	s.HandlePrefix("DELETE", "/v3/tokens/", guard(withService(wd.tokenDelete)))
+func installAdmin(s *service.Server, st store) {
+	s.Handle("POST", "/v3/registration", guard(withService(register)))
+	s.Handle("POST", "/v3/tokens", serve(st, onWorld((*world).tokenCreate)))
+	s.Handle("GET", "/v3/tokens", serve(st, onWorld((*world).tokenList)))
+	s.HandlePrefix("DELETE", "/v3/tokens/", serve(st, onWorld((*world).tokenDelete)))
 	s.Handle("POST", "/v3/trail", guard(withService(acceptEvents("CADF"))))
 	s.Handle("POST", "/v3/kongtrail", guard(withService(acceptEvents("Kong"))))
 }
@@ -42,7 +41,14 @@ func withService(h func(w http.ResponseWriter, r *http.Request, upstream string)
 	}
 }
 
-func (wd *world) register(w http.ResponseWriter, r *http.Request, upstream string) {
+// onWorld is withService for an operation on the world.
+func onWorld(h func(wd *world, w http.ResponseWriter, r *http.Request, upstream string)) func(*world, http.ResponseWriter, *http.Request) {
+	return func(wd *world, w http.ResponseWriter, r *http.Request) {
+		withService(func(w http.ResponseWriter, r *http.Request, upstream string) { h(wd, w, r, upstream) })(w, r)
+	}
+}
+
+func register(w http.ResponseWriter, r *http.Request, upstream string) {
 	body, _ := io.ReadAll(r.Body)
 	var reg interface{}
 	if err := json.Unmarshal(body, &reg); err != nil {
@@ -52,7 +58,7 @@ func (wd *world) register(w http.ResponseWriter, r *http.Request, upstream strin
 	writeJSON(w, http.StatusOK, map[string]interface{}{
 		"service":       upstream,
 		"status":        "registered",
-		"registered_at": time.Now().UTC().Format(timeFormat),
+		"registered_at": clock().Format(timeFormat),
 		"registration":  reg,
 	})
 }
@@ -78,26 +84,20 @@ func newToken(upstream, n string) token {
 }
 
 func (wd *world) tokenCreate(w http.ResponseWriter, r *http.Request, upstream string) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	list := wd.tokensOf(upstream)
 	t := newToken(upstream, wd.newID("token"))
 	wd.tokens[upstream] = append(list, t)
 	writeJSON(w, http.StatusCreated, map[string]interface{}{"token": map[string]interface{}{
 		"id": t.ID, "value": t.Value, "service": upstream,
-		"created_at": time.Now().UTC().Format(timeFormat), "expires_in_days": 365,
+		"created_at": clock().Format(timeFormat), "expires_in_days": 365,
 	}})
 }
 
 func (wd *world) tokenList(w http.ResponseWriter, r *http.Request, upstream string) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	writeJSON(w, http.StatusOK, map[string]interface{}{"service": upstream, "tokens": wd.tokensOf(upstream)})
 }
 
 func (wd *world) tokenDelete(w http.ResponseWriter, r *http.Request, upstream string) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	id := strings.TrimPrefix(r.URL.Path, "/v3/tokens/")
 	list := wd.tokensOf(upstream)
 	for i, t := range list {

@@ -1,6 +1,7 @@
 // The demo service of the playground: plausible answers to every Orbalog
-// operation, kept in memory for the life of one playground run. Each command
-// area scripts its operations in a file of its own.
+// operation, from a world kept in memory for one run or in a file shared by
+// the playground's commands (store.go). Each command area scripts its
+// operations in a file of its own.
 package demo
 
 import (
@@ -9,7 +10,6 @@ import (
 	"hash/fnv"
 	"io"
 	"net/http"
-	"sync"
 	"time"
 
 	"cfob/testbed/service"
@@ -21,10 +21,9 @@ const DateFormat = "2006-01-02"
 // Username is the user the demo service believes it talks to.
 const Username = "demo.user@corvane.example"
 
-// world is the demo service's state; every handler holds mu while it reads
-// or changes it.
+// world is the demo service's state; a handler gets it from its store, for
+// itself alone while it runs.
 type world struct {
-	mu        sync.Mutex
 	started   time.Time
 	sessions  []*session
 	retention map[string]int64           // space ID -> days
@@ -36,7 +35,7 @@ type world struct {
 
 // newWorld is the sample data a fresh playground starts with.
 func newWorld() *world {
-	wd := &world{started: time.Now()}
+	wd := &world{started: clock()}
 	wd.sessions = sampleSessions(wd)
 	wd.profiles = sampleProfiles()
 	return wd
@@ -45,15 +44,15 @@ func newWorld() *world {
 // Install scripts the answers of all operations on s, starting from the
 // sample data and keeping changes in memory only.
 func Install(s *service.Server) {
-	install(s, newWorld())
+	install(s, &memoryStore{wd: newWorld()})
 }
 
-func install(s *service.Server, wd *world) {
-	installEvents(s, wd)
-	installDownload(s, wd)
-	installSessions(s, wd)
-	installProfiles(s, wd)
-	installAdmin(s, wd)
+func install(s *service.Server, st store) {
+	installEvents(s, st)
+	installDownload(s, st)
+	installSessions(s, st)
+	installProfiles(s, st)
+	installAdmin(s, st)
 }
 
 // authorised answers 401 when the request carries no token, as the service
@@ -113,11 +112,12 @@ func decodeBody(w http.ResponseWriter, r *http.Request, v interface{}) bool {
 	return true
 }
 
-// dateRange reads a start and end date; false (after answering 400) when
-// either is not a date or the range runs backwards.
+// dateRange reads a start and end date, days of UTC as all of the
+// service's days are; false (after answering 400) when either is not a date
+// or the range runs backwards.
 func dateRange(w http.ResponseWriter, start, end string) (time.Time, time.Time, bool) {
-	s, err1 := time.ParseInLocation(DateFormat, start, time.Local)
-	e, err2 := time.ParseInLocation(DateFormat, end, time.Local)
+	s, err1 := time.Parse(DateFormat, start)
+	e, err2 := time.Parse(DateFormat, end)
 	switch {
 	case err1 != nil:
 		fail(w, http.StatusBadRequest, "start date %q is not in format %s", start, DateFormat)
@@ -142,11 +142,30 @@ func seed(parts ...string) uint64 {
 	return h.Sum64()
 }
 
-// today is the local date at midnight.
-func today() time.Time {
-	y, m, d := time.Now().Date()
-	return time.Date(y, m, d, 0, 0, 0, 0, time.Local)
+// limitedRange is dateRange for the operations that take at most
+// maxRangeDays days, both ends counted.
+func limitedRange(w http.ResponseWriter, start, end string) (time.Time, time.Time, bool) {
+	s, e, ok := dateRange(w, start, end)
+	if ok && daysIn(s, e) > maxRangeDays {
+		fail(w, http.StatusBadRequest, "a date range of %d days, more than %d", daysIn(s, e), maxRangeDays)
+		return s, e, false
+	}
+	return s, e, ok
 }
+
+// daysIn is the number of days from start to end, both counted (at most
+// about 106,000: a duration saturates at 292 years).
+func daysIn(start, end time.Time) int64 {
+	return int64(end.Sub(start)/(24*time.Hour)) + 1
+}
+
+// clock is the service's time: UTC, to the second, the precision of the
+// times it writes, so that a session opened in the same second as a status
+// holds what the status counted. A test may set it.
+var clock = func() time.Time { return time.Now().UTC().Truncate(time.Second) }
+
+// today is the service's date (UTC) at midnight.
+func today() time.Time { return clock().Truncate(24 * time.Hour) }
 
 func (wd *world) newID(prefix string) string {
 	wd.nextID++

@@ -3,6 +3,7 @@
 package demo
 
 import (
+	"bufio"
 	"bytes"
 	"compress/gzip"
 	"context"
@@ -13,6 +14,7 @@ import (
 	"net"
 	"net/http"
 	"os"
+	"path/filepath"
 	"reflect"
 	"strconv"
 	"strings"
@@ -163,23 +165,34 @@ func TestDownloadResumesAndStreamCompresses(t *testing.T) {
 
 func itoa(n int64) string { return strconv.FormatInt(n, 10) }
 
-// A state file that cannot be used is reported and kept beside as .bad, the
-// sample data serves, and the next save writes a new file; a null where a
+// sessionCount is the number of sessions in a saved world.
+func sessionCount(t *testing.T, sv *Saved) int {
+	t.Helper()
+	var n int
+	if err := sv.with(func(wd *world) { n = len(wd.sessions) }); err != nil {
+		t.Fatal(err)
+	}
+	return n
+}
+
+// A state file that cannot be used is reported and kept beside under a name
+// of its own, the sample data serves and is saved at once; a null where a
 // session belongs is dropped, not served.
 func TestStateFiles(t *testing.T) {
-	large := `{"version": 1, "sessions": [], "pad": "` + strings.Repeat("x", maxStateSize) + `"}`
+	large := `{"version": 2, "sessions": [], "pad": "` + strings.Repeat("x", maxStateSize) + `"}`
 	cases := []struct {
 		name, content string
 		kept          bool // set aside as .bad
 		sessions      int
 	}{
 		{"not JSON", "{not json", true, 4},
-		{"another version", `{"version": 99}`, true, 4},
+		{"another version", `{"version": 1}`, true, 4},
 		{"larger than 64 MiB", large, true, 4},
-		{"a null session", `{"version": 1, "next_id": 7, "sessions": [null]}`, false, 0},
-		// written before sessions kept the days they hold
-		{"a session without its days", `{"version": 1, "sessions": [{"id": "s-1", "space": "space-guid-1", "start": "` +
-			today().AddDate(0, 0, -2).Format(DateFormat) + `", "end": "` + today().Format(DateFormat) + `", "events": 5}]}`, false, 1},
+		{"a null session", `{"version": 2, "next_id": 7, "sessions": [null]}`, false, 0},
+		// edited by hand, without the days it holds
+		{"a session without its days", `{"version": 2, "sessions": [{"id": "s-1", "space": "space-guid-1", "start": "` +
+			today().AddDate(0, 0, -2).Format(DateFormat) + `", "end": "` + today().Format(DateFormat) + `", "create-time": "` +
+			clock().Format(timeFormat) + `", "events": 5}]}`, false, 1},
 	}
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
@@ -187,27 +200,28 @@ func TestStateFiles(t *testing.T) {
 			if err := os.WriteFile(path, []byte(c.content), 0o644); err != nil {
 				t.Fatal(err)
 			}
-			s, err := service.Start()
-			if err != nil {
+			s, _ := startService(t)
+			saved, err := InstallSaved(s, path, io.Discard)
+			if saved == nil {
 				t.Fatal(err)
 			}
-			defer s.Close()
-			saved, err := InstallSaved(s, path, io.Discard)
 			defer saved.Close()
-			if (err != nil) != c.kept || len(saved.wd.sessions) != c.sessions {
-				t.Fatalf("error %v, %d sessions", err, len(saved.wd.sessions))
+			if (err != nil) != c.kept || sessionCount(t, saved) != c.sessions {
+				t.Fatalf("error %v, %d sessions", err, sessionCount(t, saved))
 			}
-			for _, se := range saved.wd.sessions {
-				var events []json.RawMessage
-				if json.Unmarshal(se.data(), &events); int64(len(events)) != se.Events {
-					t.Errorf("session %s: count %d, %d events", se.ID, se.Events, len(events))
+			saved.with(func(wd *world) {
+				if c.kept {
+					return // the sample data, whose sessions are counted elsewhere
 				}
-			}
+				for _, se := range wd.sessions {
+					var events []json.RawMessage
+					if json.Unmarshal(sessionData(t, se, 0), &events); int64(len(events)) != se.Events {
+						t.Errorf("session %s: count %d, %d events", se.ID, se.Events, len(events))
+					}
+				}
+			})
 			if bad, _ := os.ReadFile(path + ".bad"); c.kept != (string(bad) == c.content) {
 				t.Fatalf(".bad holds %d bytes", len(bad))
-			}
-			if err := saved.Save(); err != nil {
-				t.Fatal(err)
 			}
 			var sw savedWorld
 			if b, _ := os.ReadFile(path); json.Unmarshal(b, &sw) != nil || sw.Version != stateVersion || len(sw.Sessions) != c.sessions {
@@ -217,31 +231,233 @@ func TestStateFiles(t *testing.T) {
 	}
 }
 
-// A session over any range up to the longest one holds its events inside
-// that range, as many as its count says.
-func TestSessionEventsLieInItsRangeAndMatchItsCount(t *testing.T) {
-	wd := newWorld()
-	for _, days := range []int{1, 14, maxRangeDays} {
-		end := today()
-		start := end.AddDate(0, 0, -(days - 1))
-		sess := &session{ID: "s-" + strconv.Itoa(days), Space: targetSpace,
-			Start: start.Format(DateFormat), End: end.Format(DateFormat)}
-		wd.count(sess)
-		var events []struct {
-			EventTime time.Time `json:"eventTime"`
+// Each unusable state is kept under a name of its own; a file a killed save
+// left behind is gone at the next start.
+func TestUnusableStatesAndLeftoversAtStart(t *testing.T) {
+	dir := t.TempDir()
+	path := dir + "/state.json"
+	for i, content := range []string{"{first", "{second", "{third"} {
+		os.WriteFile(path, []byte(content), 0o644)
+		os.WriteFile(path+tempMark+strconv.Itoa(i), []byte("{half a sa"), 0o644)
+		s, _ := startService(t)
+		saved, err := InstallSaved(s, path, io.Discard)
+		if saved == nil || err == nil {
+			t.Fatalf("start %d: %v", i, err)
 		}
-		if err := json.Unmarshal(sess.data(), &events); err != nil {
-			t.Fatalf("%d days: %v", days, err)
-		}
-		if int64(len(events)) != sess.Events || len(events) == 0 {
-			t.Fatalf("%d days: count %d, %d events", days, sess.Events, len(events))
-		}
-		for _, e := range events {
-			if e.EventTime.Before(start) || !e.EventTime.Before(end.AddDate(0, 0, 1)) {
-				t.Fatalf("%d days: an event at %v, outside %v to %v", days, e.EventTime, start, end)
-			}
+		saved.Close()
+	}
+	for name, want := range map[string]string{".bad": "{first", ".bad.2": "{second", ".bad.3": "{third"} {
+		if got, _ := os.ReadFile(path + name); string(got) != want {
+			t.Errorf("%s holds %q, want %q", name, got, want)
 		}
 	}
+	if left, _ := filepath.Glob(path + tempMark + "*"); len(left) != 0 {
+		t.Errorf("left behind: %v", left)
+	}
+}
+
+// The state's path is resolved once: a link to the state stays a link, and
+// changes made through every spelling of the path take one lock, so that
+// none is lost.
+func TestEverySpellingOfTheStateTakesOneLock(t *testing.T) {
+	dir := t.TempDir()
+	os.Mkdir(dir+"/sub", 0o755)
+	path := dir + "/real/state.json"
+	link := dir + "/link.json"
+	if err := os.MkdirAll(filepath.Dir(path), 0o755); err != nil {
+		t.Fatal(err)
+	}
+	if err := os.Symlink("real/state.json", link); err != nil {
+		t.Fatal(err)
+	}
+	spellings := []string{path, link, dir + "/sub/../real/./state.json"}
+	var stores []*Saved
+	for _, sp := range spellings {
+		s, _ := startService(t)
+		sv, err := InstallSaved(s, sp, io.Discard)
+		if err != nil {
+			t.Fatal(err)
+		}
+		defer sv.Close()
+		stores = append(stores, sv)
+	}
+	const each = 40
+	done := make(chan error)
+	for _, sv := range stores {
+		for i := 0; i < each; i++ {
+			go func(sv *Saved) { done <- sv.with(func(wd *world) { wd.nextID++ }) }(sv)
+		}
+	}
+	for i := 0; i < each*len(stores); i++ {
+		if err := <-done; err != nil {
+			t.Fatal(err)
+		}
+	}
+	var next int
+	stores[1].with(func(wd *world) { next = wd.nextID })
+	if next != each*len(stores) {
+		t.Errorf("%d changes made, %d kept", each*len(stores), next)
+	}
+	if info, err := os.Lstat(link); err != nil || info.Mode()&os.ModeSymlink == 0 {
+		t.Errorf("the link is now %v (%v)", info.Mode(), err)
+	}
+	// A reset through the link removes the file it names, not the link.
+	if err := Reset(link); err != nil {
+		t.Fatal(err)
+	}
+	if _, err := os.Stat(path); !os.IsNotExist(err) {
+		t.Errorf("after the reset: %v", err)
+	}
+	if info, err := os.Lstat(link); err != nil || info.Mode()&os.ModeSymlink == 0 {
+		t.Errorf("after the reset the link is %v (%v)", info.Mode(), err)
+	}
+}
+
+// sessionData is the data of a session from off on, as a download sends it.
+func sessionData(t *testing.T, sess *session, off int64) []byte {
+	t.Helper()
+	var b bytes.Buffer
+	if err := writeData(&b, byDay(sess.parts()), off); err != nil {
+		t.Fatal(err)
+	}
+	return b.Bytes()
+}
+
+// The data from any offset is the rest of the whole: at the list's
+// brackets, inside and between lines, at the end of a day.
+func TestSessionDataResumesAnywhere(t *testing.T) {
+	wd := newWorld()
+	sess := &session{ID: "s-1", Space: targetSpace, AtAccountLevel: true, CreateTime: clock().Format(timeFormat),
+		Start: today().AddDate(0, 0, -1).Format(DateFormat), End: today().Format(DateFormat)}
+	wd.count(sess)
+	data := sessionData(t, sess, 0)
+	if !json.Valid(data) || int64(len(data)) != sess.Size {
+		t.Fatalf("%d bytes, valid %v; the session says %d", len(data), json.Valid(data), sess.Size)
+	}
+	firstDay := byDay(sess.parts())[0].size
+	firstLine := int64(bytes.IndexByte(data[2:], '\n') + 3)
+	end := int64(len(data))
+	for _, off := range []int64{1, 2, 3, firstLine - 1, firstLine, firstLine + 1, firstDay + 1, firstDay + 2, firstDay + 3,
+		end / 2, end - 3, end - 2, end - 1, end} {
+		if rest := sessionData(t, sess, off); !bytes.Equal(rest, data[off:]) {
+			t.Errorf("from %d: %d bytes, want %d", off, len(rest), end-off)
+		}
+	}
+}
+
+// scanned is what a download holds: its events and their times.
+type scanned struct {
+	events        int64
+	first, latest time.Time
+}
+
+// scanData reads a download line by line (a session of 92 days is a few
+// hundred megabytes): "[", one event a line, "]".
+func scanData(t *testing.T, r io.Reader) (scanned, int64) {
+	t.Helper()
+	var s scanned
+	var size int64
+	sc := bufio.NewScanner(r)
+	sc.Buffer(make([]byte, 64<<10), 1<<20)
+	const key = `"eventTime":"`
+	for sc.Scan() {
+		line := sc.Bytes()
+		size += int64(len(line)) + 1
+		if string(line) == "[" || string(line) == "]" {
+			continue
+		}
+		i := bytes.Index(line, []byte(key))
+		if i < 0 || len(line) < i+len(key)+24 {
+			t.Fatalf("event %d: %.200s", s.events, line)
+		}
+		at, err := time.Parse(time.RFC3339, string(line[i+len(key):i+len(key)+24]))
+		if err != nil {
+			t.Fatalf("event %d: %v", s.events, err)
+		}
+		if s.events == 0 || at.Before(s.first) {
+			s.first = at
+		}
+		if at.After(s.latest) {
+			s.latest = at
+		}
+		s.events++
+	}
+	if err := sc.Err(); err != nil {
+		t.Fatal(err)
+	}
+	return s, size
+}
+
+// A session holds what the status counts over its days, for every range the
+// service takes: its count and its download hold as many events, and the
+// download is as large as the days' sizes (less the list's brackets that
+// one list of many days does not repeat). No event lies after the present
+// or before the range; a range of 93 days is refused.
+func TestSessionsAddUpToTheStatus(t *testing.T) {
+	defer func(c func() time.Time) { clock = c }(clock)
+	now := time.Date(2026, 3, 12, 16, 42, 7, 0, time.UTC)
+	clock = func() time.Time { return now }
+	_, c := startDemo(t)
+	// Every day of the longest range holds events.
+	if resp, b := call(t, c, "PUT", "/v3/events/retention", `{"AtAccountLevel":false,"Retention":3650}`); resp.StatusCode != 200 {
+		t.Fatalf("retention: %d %s", resp.StatusCode, b)
+	}
+	cases := []struct {
+		days    int
+		account bool
+	}{{1, false}, {1, true}, {4, true}, {14, true}, {maxRangeDays, false}}
+	for _, tc := range cases {
+		start := today().AddDate(0, 0, 1-tc.days)
+		var count, size, full int64
+		for _, d := range status(t, c, start, today(), tc.account) {
+			count += d.Count
+			if d.Count > 0 {
+				size += d.Size - listFrameSize
+				full++
+			}
+		}
+		sess := createSession(t, c, start, today(), tc.account)
+		resp, body := get(t, c, "/v3/events/download", "SESSIONID", sess.ID)
+		got, read := scanData(t, body)
+		body.Close()
+		size += listFrameSize
+		switch {
+		case int(full) != tc.days:
+			t.Errorf("%d days (account level %v): %d of them hold events", tc.days, tc.account, full)
+		case sess.Events != count || got.events != count:
+			t.Errorf("%d days (account level %v): the status counts %d events, the session %d, its download %d",
+				tc.days, tc.account, count, sess.Events, got.events)
+		case sess.Size != size || read != size || resp.ContentLength != size:
+			t.Errorf("%d days (account level %v): the status sums to %d bytes, the session %d, its download %d",
+				tc.days, tc.account, size, sess.Size, read)
+		case got.latest.After(now) || got.first.Before(start):
+			t.Errorf("%d days (account level %v): events from %v to %v", tc.days, tc.account, got.first, got.latest)
+		}
+	}
+	for _, path := range []string{"/v3/events", "/v3/sessions"} {
+		method := map[string]string{"/v3/events": "GET", "/v3/sessions": "POST"}[path]
+		body := fmt.Sprintf(`{"AtAccountLevel":false,"start":%q,"end":%q}`,
+			today().AddDate(0, 0, -maxRangeDays).Format(DateFormat), today().Format(DateFormat))
+		if resp, b := call(t, c, method, path, body); resp.StatusCode != 400 {
+			t.Errorf("%s %s of 93 days: %d %s", method, path, resp.StatusCode, b)
+		}
+	}
+}
+
+// get sends a GET and leaves its body to the caller.
+func get(t *testing.T, c *http.Client, path string, headers ...string) (*http.Response, io.ReadCloser) {
+	t.Helper()
+	req, _ := http.NewRequest("GET", "https://orbalog.eu-de.corvane.example"+path, nil)
+	req.Header.Set("X-Auth-Token", "bearer test-token")
+	req.Header.Set("X-Auth-Project-Id", targetSpace)
+	for i := 0; i+1 < len(headers); i += 2 {
+		req.Header.Set(headers[i], headers[i+1])
+	}
+	resp, err := c.Do(req)
+	if err != nil || resp.StatusCode != 200 {
+		t.Fatalf("GET %s: %v %v", path, resp, err)
+	}
+	return resp, resp.Body
 }
 
 // day is a row of the status.
@@ -270,14 +486,20 @@ type opened struct {
 // openSession opens a session and returns it, and its data.
 func openSession(t *testing.T, c *http.Client, start, end time.Time, account bool) (opened, []byte) {
 	t.Helper()
+	sess := createSession(t, c, start, end, account)
+	_, data := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", sess.ID)
+	return sess, data
+}
+
+func createSession(t *testing.T, c *http.Client, start, end time.Time, account bool) opened {
+	t.Helper()
 	body := fmt.Sprintf(`{"AtAccountLevel":%v,"start":%q,"end":%q}`, account, start.Format(DateFormat), end.Format(DateFormat))
 	resp, b := call(t, c, "POST", "/v3/sessions", body)
 	var sess opened
 	if err := json.Unmarshal(b, &sess); err != nil || resp.StatusCode != 200 {
 		t.Fatalf("session %s: %d %s", body, resp.StatusCode, b)
 	}
-	_, data := call(t, c, "GET", "/v3/events/download", "", "SESSIONID", sess.ID)
-	return sess, data
+	return sess
 }
 
 // eventTimes are the times of the events of a download.
@@ -325,9 +547,6 @@ func TestDeleteTakesTheDaysItCounts(t *testing.T) {
 		t.Errorf("a second delete: %s", again)
 	}
 	opened, data := openSession(t, c, first, last, false)
-	if err := saved.Save(); err != nil {
-		t.Fatal(err)
-	}
 	saved.Close()
 
 	s, c = startService(t)
@@ -389,6 +608,23 @@ func TestADaysSizeIsThatOfItsSession(t *testing.T) {
 			sess.Size != row.Size || int64(len(data)) != row.Size {
 			t.Errorf("%s (account level %v): the status says %d events, %d bytes; the session %d, %d; its download %d, %d",
 				row.Date, tc.account, row.Count, row.Size, sess.Events, sess.Size, len(events), len(data))
+		}
+	}
+}
+
+// An event made without reflection is the one json.Marshal writes, and as
+// long as eventSize says, whatever the space sent.
+func TestEventsAreWhatJSONWrites(t *testing.T) {
+	at := time.Date(2026, 3, 12, 16, 42, 7, 123456789, time.UTC)
+	for _, space := range []string{targetSpace, `<a&b> "q" \ é` + "\u2028\x01"} {
+		sp, _ := json.Marshal(space)
+		ds := daySeed(space, today())
+		for j := int64(0); j < 5000; j++ {
+			x := eventSeed(ds, j)
+			want, _ := json.Marshal(newEvent(x, space, at))
+			if got := appendEvent(nil, x, sp, at); !bytes.Equal(got, want) || int64(len(want)) != eventSize(x, len(sp)-2) {
+				t.Fatalf("event %x of %q:\n%s\nwant\n%s\nsize %d", x, space, got, want, eventSize(x, len(sp)-2))
+			}
 		}
 	}
 }

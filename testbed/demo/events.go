@@ -3,7 +3,6 @@
 package demo
 
 import (
-	"math"
 	"net/http"
 	"sort"
 	"time"
@@ -22,11 +21,11 @@ const (
 	maxRetention = 3650 // days
 )
 
-func installEvents(s *service.Server, wd *world) {
-	s.Handle("GET", "/v3/events", guard(wd.eventsStatus))
-	s.Handle("DELETE", "/v3/events", guard(wd.eventsDelete))
-	s.Handle("GET", "/v3/events/retention", guard(wd.retentionGet))
-	s.Handle("PUT", "/v3/events/retention", guard(wd.retentionSet))
+func installEvents(s *service.Server, st store) {
+	s.Handle("GET", "/v3/events", serve(st, (*world).eventsStatus))
+	s.Handle("DELETE", "/v3/events", serve(st, (*world).eventsDelete))
+	s.Handle("GET", "/v3/events/retention", serve(st, (*world).retentionGet))
+	s.Handle("PUT", "/v3/events/retention", serve(st, (*world).retentionSet))
 }
 
 // loggedOn is the number of events one space logged on one day, before
@@ -40,16 +39,47 @@ func loggedOn(space string, day time.Time) int64 {
 	return n
 }
 
+// dayLength is the length of every day of the service: days of UTC.
+const dayLength = 24 * time.Hour
+
+// eventAt is the time of event j of the n a space logs on a day: spread
+// evenly over the day, the first at midnight.
+func eventAt(day time.Time, j, n int64) time.Time {
+	// At most a day of nanoseconds times a few thousand: far from overflowing.
+	return day.Add(time.Duration(int64(dayLength) * j / n))
+}
+
+// loggedBy is the number of events a space logged on a day until the
+// instant at: all of them once the day is over, none before it began.
+func loggedBy(space string, day, at time.Time) int64 {
+	n := loggedOn(space, day)
+	switch {
+	case at.Before(day):
+		return 0
+	case !at.Before(day.Add(dayLength)):
+		return n
+	}
+	j := int64(at.Sub(day)) * n / int64(dayLength)
+	for j+1 < n && !eventAt(day, j+1, n).After(at) {
+		j++
+	}
+	return j + 1
+}
+
+// keeps tells whether the service still has the events of one space on one
+// day: not beyond the retention period, not deleted (and not in the future).
+func (wd *world) keeps(space string, day time.Time) bool {
+	age := int64(today().Sub(day) / dayLength)
+	return !day.After(today()) && age < wd.retentionOf(space) && !wd.deleted[space][day.Format(DateFormat)]
+}
+
 // eventsOn is the number of events the service holds of one space on one
-// day: none in the future, beyond the retention period or deleted, all that
-// were logged otherwise.
+// day now: those logged until now, of a day it keeps.
 func (wd *world) eventsOn(space string, day time.Time) int64 {
-	// Rounded: a day of a change to or from summer time is not 24 hours long.
-	age := int64(math.Round(today().Sub(day).Hours() / 24))
-	if age < 0 || age >= wd.retentionOf(space) || wd.deleted[space][day.Format(DateFormat)] {
+	if !wd.keeps(space, day) {
 		return 0
 	}
-	return loggedOn(space, day)
+	return loggedBy(space, day, clock())
 }
 
 func (wd *world) spacesFor(r *http.Request, account bool) []string {
@@ -77,16 +107,10 @@ func (wd *world) eventsStatus(w http.ResponseWriter, r *http.Request) {
 	if !decodeBody(w, r, &q) {
 		return
 	}
-	start, end, ok := dateRange(w, q.Start, q.End)
+	start, end, ok := limitedRange(w, q.Start, q.End)
 	if !ok {
 		return
 	}
-	if end.Sub(start) > maxRangeDays*24*time.Hour {
-		fail(w, http.StatusBadRequest, "date range longer than %d days", maxRangeDays)
-		return
-	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	type entry struct {
 		Date       string
 		Count      int64
@@ -108,7 +132,7 @@ func (wd *world) eventsStatus(w http.ResponseWriter, r *http.Request) {
 			size += listFrameSize
 		}
 		searchable := "false"
-		if age := today().Sub(day).Hours() / 24; age >= 0 && age < 7 {
+		if age := today().Sub(day) / dayLength; age >= 0 && age < 7 {
 			searchable = "true"
 		}
 		list = append(list, entry{day.Format(DateFormat), count, size, searchable})
@@ -125,8 +149,6 @@ func (wd *world) eventsDelete(w http.ResponseWriter, r *http.Request) {
 	if !ok {
 		return
 	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	space := spaceOf(r)
 	var n int64
 	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
@@ -214,8 +236,6 @@ func (wd *world) retentionGet(w http.ResponseWriter, r *http.Request) {
 	if !decodeBody(w, r, &q) {
 		return
 	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	wd.retentionTable(w, r, q.AtAccountLevel)
 }
 
@@ -232,8 +252,6 @@ func (wd *world) retentionSet(w http.ResponseWriter, r *http.Request) {
 		fail(w, http.StatusBadRequest, "retention must be between 1 and %d days", maxRetention)
 		return
 	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	for _, sp := range wd.spacesFor(r, q.AtAccountLevel) {
 		wd.retentionOf(sp)
 		wd.retention[sp] = *q.Retention

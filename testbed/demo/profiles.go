@@ -23,7 +23,7 @@ type profile struct {
 
 // sampleProfiles are three registered upstream services.
 func sampleProfiles() []*profile {
-	ms := func(ago time.Duration) int64 { return time.Now().Add(-ago).UnixMilli() }
+	ms := func(ago time.Duration) int64 { return clock().Add(-ago).UnixMilli() }
 	return []*profile{
 		{"4c1d7e2a-9b35-4f68-a0c7-2d8e5b1f3a96", "orders-api", "orders.corvane.example", "https://orders.internal.example:8443", ms(41*24*time.Hour + 3*time.Hour)},
 		{"9e5b3f1c-2a74-4d8b-b6e0-7c1f4a9d2e58", "billing", "billing.corvane.example", "https://billing.internal.example", ms(12*24*time.Hour + 40*time.Minute)},
@@ -31,11 +31,11 @@ func sampleProfiles() []*profile {
 	}
 }
 
-func installProfiles(s *service.Server, wd *world) {
-	s.Handle("GET", "/v2/access", guard(wd.profileList))
-	s.Handle("POST", "/v2/access", guard(wd.profileCreate))
-	s.HandlePrefix("GET", "/v2/access/", guard(wd.profileShow))
-	s.HandlePrefix("DELETE", "/v2/access/", guard(wd.profileDelete))
+func installProfiles(s *service.Server, st store) {
+	s.Handle("GET", "/v2/access", serve(st, (*world).profileList))
+	s.Handle("POST", "/v2/access", serve(st, (*world).profileCreate))
+	s.HandlePrefix("GET", "/v2/access/", serve(st, (*world).profileShow))
+	s.HandlePrefix("DELETE", "/v2/access/", serve(st, (*world).profileDelete))
 	s.Handle("POST", "/v2/setting", guard(acceptFile("settings", "settings saved")))
 	s.Handle("POST", "/v2/trail", guard(acceptFile("log events", "log events accepted")))
 }
@@ -53,14 +53,10 @@ func (wd *world) findProfile(key string) int {
 }
 
 func (wd *world) profileList(w http.ResponseWriter, r *http.Request) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	writeJSON(w, http.StatusOK, map[string]interface{}{"data": wd.profiles, "total": len(wd.profiles)})
 }
 
 func (wd *world) profileShow(w http.ResponseWriter, r *http.Request) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	i := wd.findProfile(profileKey(r))
 	if i < 0 {
 		fail(w, http.StatusNotFound, "upstream service %s is not registered", profileKey(r))
@@ -70,8 +66,6 @@ func (wd *world) profileShow(w http.ResponseWriter, r *http.Request) {
 }
 
 func (wd *world) profileDelete(w http.ResponseWriter, r *http.Request) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	i := wd.findProfile(profileKey(r))
 	if i < 0 {
 		fail(w, http.StatusNotFound, "upstream service %s is not registered", profileKey(r))
@@ -126,14 +120,12 @@ func (wd *world) profileCreate(w http.ResponseWriter, r *http.Request) {
 		fail(w, http.StatusBadRequest, "the profile has no service_name")
 		return
 	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	if wd.findProfile(p.Name) >= 0 {
 		fail(w, http.StatusConflict, "upstream service %s is already registered", p.Name)
 		return
 	}
 	p.ID = wd.newID("profile")
-	p.CreatedAt = time.Now().UnixMilli()
+	p.CreatedAt = clock().UnixMilli()
 	if p.RequestHost == "" {
 		p.RequestHost = p.Name + ".corvane.example"
 	}

@@ -5,7 +5,6 @@ package demo
 import (
 	"net/http"
 	"strings"
-	"sync"
 	"time"
 
 	"cfob/testbed/service"
@@ -26,12 +25,10 @@ type session struct {
 
 	// The days whose events the session holds, as they were when it was
 	// opened: per space one character a day of its range, '1' for a day with
-	// events, '0' for one without. Later deletions and the passing of days
+	// events, '0' for one without. Of a day it holds, it holds the events
+	// logged until it was opened. Later deletions and the passing of time
 	// leave it as it is, so that its data and count never change.
 	holds map[string]string
-
-	once   sync.Once
-	stored []byte // the session's event data, made on first use
 }
 
 // spaces are the spaces whose events the session covers.
@@ -42,51 +39,59 @@ func (s *session) spaces() []string {
 	return []string{s.Space}
 }
 
-// part is the share of one space's day in a session's data.
+// part is the share of one space's day in a session's data: the first k of
+// the n events the space logged that day.
 type part struct {
 	space string
 	day   time.Time
-	n     int64 // the events the space logged that day
-	k     int64 // of which the session holds: all, or its share of the cap
+	n, k  int64
+}
+
+// opened is the instant the session was opened: its events end there.
+func (s *session) opened() time.Time {
+	if t, err := time.Parse(timeFormat, s.CreateTime); err == nil {
+		return t
+	}
+	// A state written by hand with another time: whole days.
+	return time.Date(9999, 1, 1, 0, 0, 0, 0, time.UTC)
 }
 
 // parts are the session's shares of its days, in the order of the days and
-// its spaces. A session holds at most maxDataEvents events, spread over its
-// days in proportion to what they hold.
+// its spaces.
 func (s *session) parts() []part {
-	start, _ := time.ParseInLocation(DateFormat, s.Start, time.Local)
-	end, _ := time.ParseInLocation(DateFormat, s.End, time.Local)
+	start, err1 := time.Parse(DateFormat, s.Start)
+	end, err2 := time.Parse(DateFormat, s.End)
+	if err1 != nil || err2 != nil {
+		return nil
+	}
+	opened := s.opened()
 	spaces := s.spaces()
 	var ps []part
-	var total int64
 	i := 0
 	for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
 		for _, sp := range spaces {
 			if h := s.holds[sp]; i < len(h) && h[i] == '1' {
-				n := loggedOn(sp, day)
-				ps = append(ps, part{sp, day, n, n})
-				total += n
+				if k := loggedBy(sp, day, opened); k > 0 {
+					ps = append(ps, part{sp, day, loggedOn(sp, day), k})
+				}
 			}
 		}
 		i++
 	}
-	if total > maxDataEvents {
-		// Rounding the running sum, not each share, keeps the total exact.
-		var sum, taken int64
-		for i := range ps {
-			sum += ps[i].n
-			upTo := sum * maxDataEvents / total
-			ps[i].k = upTo - taken
-			taken = upTo
-		}
-	}
 	return ps
 }
 
-// data is the session's event data (a JSON list, one event per line).
-func (s *session) data() []byte {
-	s.once.Do(func() { s.stored = eventData(s) })
-	return s.stored
+// totals are the number of events of the session's data and its size in
+// bytes, found without making it.
+func (s *session) totals() (events, size int64) {
+	for _, p := range s.parts() {
+		events += p.k
+		size += linesSize(p.space, p.day, p.k)
+	}
+	if events > 0 {
+		size += listFrameSize
+	}
+	return events, size
 }
 
 const timeFormat = time.RFC3339
@@ -94,7 +99,7 @@ const timeFormat = time.RFC3339
 // sampleSessions are a few sessions of the targeted space: two active, one
 // expired, one for a range in the future that holds no events.
 func sampleSessions(wd *world) []*session {
-	now := time.Now().UTC()
+	now := clock()
 	mk := func(id string, created time.Duration, start, end int, account bool, status string) *session {
 		sess := &session{
 			ID: id, Space: targetSpace, Username: Username,
@@ -116,24 +121,26 @@ func sampleSessions(wd *world) []*session {
 	}
 }
 
-func installSessions(s *service.Server, wd *world) {
-	s.Handle("GET", "/v3/sessions", guard(wd.sessionList))
-	s.Handle("POST", "/v3/sessions", guard(wd.sessionCreate))
-	s.HandlePrefix("GET", "/v3/sessions/", guard(wd.sessionShow))
-	s.HandlePrefix("DELETE", "/v3/sessions/", guard(wd.sessionDelete))
+func installSessions(s *service.Server, st store) {
+	s.Handle("GET", "/v3/sessions", serve(st, (*world).sessionList))
+	s.Handle("POST", "/v3/sessions", serve(st, (*world).sessionCreate))
+	s.HandlePrefix("GET", "/v3/sessions/", serve(st, (*world).sessionShow))
+	s.HandlePrefix("DELETE", "/v3/sessions/", serve(st, (*world).sessionDelete))
 }
 
-// count records which days of its range the session holds and fills in
-// its number of events (the data size is filled in when the data is first
-// made, so that start-up stays quick).
+// count records which days of its range the session holds, and its number
+// of events and size.
 func (wd *world) count(sess *session) {
-	start, _ := time.ParseInLocation(DateFormat, sess.Start, time.Local)
-	end, _ := time.ParseInLocation(DateFormat, sess.End, time.Local)
+	start, err1 := time.Parse(DateFormat, sess.Start)
+	end, err2 := time.Parse(DateFormat, sess.End)
 	sess.holds = map[string]string{}
 	for _, sp := range sess.spaces() {
+		if err1 != nil || err2 != nil {
+			break
+		}
 		var days strings.Builder
 		for day := start; !day.After(end); day = day.AddDate(0, 0, 1) {
-			if wd.eventsOn(sp, day) > 0 {
+			if wd.keeps(sp, day) {
 				days.WriteByte('1')
 			} else {
 				days.WriteByte('0')
@@ -141,22 +148,7 @@ func (wd *world) count(sess *session) {
 		}
 		sess.holds[sp] = days.String()
 	}
-	sess.Events = sess.heldEvents()
-}
-
-// heldEvents is the number of events of the session's data.
-func (s *session) heldEvents() int64 {
-	var n int64
-	for _, p := range s.parts() {
-		n += p.k
-	}
-	return n
-}
-
-// withSize is the session with the size of its data filled in.
-func withSize(sess *session) *session {
-	sess.Size = int64(len(sess.data()))
-	return sess
+	sess.Events, sess.Size = sess.totals()
 }
 
 func (wd *world) find(id string) *session {
@@ -169,8 +161,6 @@ func (wd *world) find(id string) *session {
 }
 
 func (wd *world) sessionList(w http.ResponseWriter, r *http.Request) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	type row struct {
 		ID         string `json:"id"`
 		Space      string `json:"space"`
@@ -195,17 +185,10 @@ func (wd *world) sessionCreate(w http.ResponseWriter, r *http.Request) {
 	if !decodeBody(w, r, &q) {
 		return
 	}
-	start, end, ok := dateRange(w, q.Start, q.End)
-	if !ok {
+	if _, _, ok := limitedRange(w, q.Start, q.End); !ok {
 		return
 	}
-	if end.Sub(start) > maxRangeDays*24*time.Hour {
-		fail(w, http.StatusBadRequest, "date range longer than %d days", maxRangeDays)
-		return
-	}
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
-	now := time.Now().UTC().Format(timeFormat)
+	now := clock().Format(timeFormat)
 	sess := &session{
 		ID: wd.newID("session"), Space: spaceOf(r), Username: Username,
 		CreateTime: now, AccessTime: now, Start: q.Start, End: q.End,
@@ -213,26 +196,22 @@ func (wd *world) sessionCreate(w http.ResponseWriter, r *http.Request) {
 	}
 	wd.count(sess)
 	wd.sessions = append(wd.sessions, sess)
-	writeJSON(w, http.StatusOK, withSize(sess))
+	writeJSON(w, http.StatusOK, sess)
 }
 
 func sessionID(r *http.Request) string { return strings.TrimPrefix(r.URL.Path, "/v3/sessions/") }
 
 func (wd *world) sessionShow(w http.ResponseWriter, r *http.Request) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	sess := wd.find(sessionID(r))
 	if sess == nil {
 		fail(w, http.StatusNotFound, "session %s not found", sessionID(r))
 		return
 	}
-	sess.AccessTime = time.Now().UTC().Format(timeFormat)
-	writeJSON(w, http.StatusOK, withSize(sess))
+	sess.AccessTime = clock().Format(timeFormat)
+	writeJSON(w, http.StatusOK, sess)
 }
 
 func (wd *world) sessionDelete(w http.ResponseWriter, r *http.Request) {
-	wd.mu.Lock()
-	defer wd.mu.Unlock()
 	id := sessionID(r)
 	for i, s := range wd.sessions {
 		if s.ID == id {

@@ -9,6 +9,7 @@ import (
 	"encoding/json"
 	"errors"
 	"fmt"
+	"io"
 	"os"
 	"os/exec"
 	"path/filepath"
@@ -81,7 +82,9 @@ func TestPlaygroundKeepsItsStateBetweenCommands(t *testing.T) {
 	p := newPgScript(t)
 	p.ok(t, "", "--reset")
 
-	created := p.ok(t, "", "ob", "session", "create")
+	// Today's events end at the present: from the day before, the session
+	// holds enough to download also just after midnight.
+	created := p.ok(t, "", "ob", "session", "create", "-s", time.Now().UTC().AddDate(0, 0, -1).Format("2006-01-02"))
 	m := pgSessionID.FindStringSubmatch(created)
 	if m == nil {
 		t.Fatalf("no session id in:\n%s", created)
@@ -246,5 +249,121 @@ func TestScriptsCfRunsInTheCallersDirectory(t *testing.T) {
 	}
 	if got, err := os.ReadFile(filepath.Join(p.dir, "good.json")); err != nil || string(got) != provJSON {
 		t.Fatalf("good.json: %q (%v)", got, err)
+	}
+}
+
+// start starts scripts/cf with its standard output on a pipe that the test
+// reads when it wants to.
+func (p pgScript) start(t *testing.T, words ...string) (*exec.Cmd, io.ReadCloser) {
+	t.Helper()
+	_, here, _, _ := runtime.Caller(0)
+	cmd := exec.Command(filepath.Join(filepath.Dir(here), "..", "..", "scripts", "cf"), words...)
+	cmd.Dir = p.dir
+	cmd.Env = append(os.Environ(), "TZ=UTC", "CFOB_PLUGIN="+harness.Plugin(), "CFOB_PLAYGROUND_STATE="+p.state)
+	out, err := cmd.StdoutPipe()
+	if err != nil {
+		t.Fatal(err)
+	}
+	if err := cmd.Start(); err != nil {
+		t.Fatal(err)
+	}
+	t.Cleanup(func() { cmd.Process.Kill(); cmd.Wait() })
+	return cmd, out
+}
+
+// A download stalled on its reader (a pipe into a pager) holds up no other
+// command: a list runs to completion meanwhile, and a reset made meanwhile
+// stays in effect after the download has ended.
+func TestPlaygroundAnswersWhileADownloadStalls(t *testing.T) {
+	p := newPgScript(t)
+	p.ok(t, "", "--reset")
+	m := pgSessionID.FindStringSubmatch(p.ok(t, "", "ob", "session", "create", "-s", time.Now().UTC().AddDate(0, 0, -3).Format("2006-01-02")))
+	if m == nil {
+		t.Fatal("no session id")
+	}
+	id := m[1]
+	download, out := p.start(t, "ob", "download", id)
+	// The first bytes arrive; then nobody reads, and the pipe fills up.
+	head := make([]byte, 2)
+	if _, err := io.ReadFull(out, head); err != nil || string(head) != "[\n" {
+		t.Fatalf("download: %q %v", head, err)
+	}
+
+	listed := make(chan harness.Result, 1)
+	go func() { listed <- p.run(t, "", nil, "ob", "session", "list") }()
+	select {
+	case res := <-listed:
+		if res.Code != 0 || !strings.Contains(res.Stdout, id) {
+			t.Fatalf("session list during the download: %+v", res)
+		}
+	case <-time.After(30 * time.Second):
+		t.Fatal("session list waits for the stalled download")
+	}
+	p.ok(t, "", "--reset")
+
+	rest, err := io.ReadAll(out)
+	if err := download.Wait(); err != nil {
+		t.Fatalf("download: %v", err)
+	}
+	data := append(head, strings.TrimSuffix(string(rest), "Download Successfully\n")...)
+	if err != nil || !json.Valid(data) || len(data) < 1<<20 {
+		t.Fatalf("download: %d bytes, valid %v (%v)", len(data), json.Valid(data), err)
+	}
+	if list := p.ok(t, "", "ob", "session", "list"); strings.Contains(list, id) || strings.Count(list, "space-guid-1") != 3 {
+		t.Fatalf("after the reset and the download's end:\n%s", list)
+	}
+}
+
+// A state that is a symbolic link stays one: changes and a reset go to the
+// file it names.
+func TestPlaygroundStateThroughALink(t *testing.T) {
+	p := newPgScript(t)
+	real := filepath.Join(t.TempDir(), "kept", "state.json")
+	if err := os.Symlink(real, p.state); err != nil {
+		t.Fatal(err)
+	}
+	isLink := func(when string) {
+		t.Helper()
+		if info, err := os.Lstat(p.state); err != nil || info.Mode()&os.ModeSymlink == 0 {
+			t.Fatalf("%s, the state is no longer a link: %v %v", when, info, err)
+		}
+	}
+	p.ok(t, "", "ob", "option", "-r", "77")
+	isLink("after a change")
+	if b, err := os.ReadFile(real); err != nil || !strings.Contains(string(b), `"space-guid-1": 77`) {
+		t.Fatalf("the file it names: %.300s (%v)", b, err)
+	}
+	p.ok(t, "", "--reset")
+	isLink("after a reset")
+	if out := p.ok(t, "", "ob", "option"); !strings.Contains(out, "| 30 ") {
+		t.Fatalf("after the reset:\n%s", out)
+	}
+}
+
+// The sample profile that the README shows is valid, and its JSON form is
+// the one validate writes.
+func TestSampleProfileIsValid(t *testing.T) {
+	p := newPgScript(t)
+	_, here, _, _ := runtime.Caller(0)
+	examples := filepath.Join(filepath.Dir(here), "..", "..", "examples")
+	for _, name := range []string{"profile.yaml", "profile.json"} {
+		b, err := os.ReadFile(filepath.Join(examples, name))
+		if err != nil {
+			t.Fatal(err)
+		}
+		if err := os.WriteFile(filepath.Join(p.dir, "sample-"+name), b, 0o644); err != nil {
+			t.Fatal(err)
+		}
+	}
+	v2 := map[string]string{"OB_API_VERSION": "v2"}
+	if res := p.run(t, "", v2, "ob", "profile", "validate", "-f", "sample-profile.json"); res.Code != 0 || res.Stdout != "OK\nValidatiton passed!\n" {
+		t.Fatalf("validate the JSON form: %+v", res)
+	}
+	want, _ := os.ReadFile(filepath.Join(p.dir, "sample-profile.json"))
+	if res := p.run(t, "", v2, "ob", "profile", "validate", "-f", "sample-profile.yaml"); res.Code != 0 || res.Stdout != "OK\nValidation passed to: sample-profile.json\n" {
+		t.Fatalf("validate the YAML form: %+v", res)
+	}
+	if got, _ := os.ReadFile(filepath.Join(p.dir, "sample-profile.json")); !bytes.Equal(got, want) {
+		t.Fatalf("examples/profile.json is not what validate writes from examples/profile.yaml:\n%s", got)
 	}
 }

@@ -342,6 +342,16 @@ func TestMalformedHostAnswers(t *testing.T) {
 			b, _ := host.Answer(m, 0, "", "https://api.eu-de.corvane.example")
 			c.Write(b[:len(b)/2])
 		},
+		// A reply whose interface member defines a type inline, read while
+		// the outer struct's definition is in use (once a use-after-free).
+		"a type defined inside the answer": func(c net.Conn) {
+			m, _ := host.ReadCall(c)
+			b, err := host.AnswerDefiningInside(m)
+			if err != nil {
+				panic(err)
+			}
+			c.Write(b)
+		},
 	}
 	for name, script := range scripts {
 		t.Run(name, func(t *testing.T) {

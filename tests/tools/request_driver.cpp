@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "client/request.h"
-#include "util/env.h"
+#include "platform/env.h"
 
 int main(int argc, char** argv) {
   if (argc < 3) {
@@ -23,7 +23,10 @@ int main(int argc, char** argv) {
   }
   // The identity the plugin takes from the login check comes from the
   // environment here.
-  ob::Request req{argv[1], argv[2], std::nullopt, {}, ob::Env("OB_TOKEN"), ob::Env("OB_SPACE")};
+  const ob::platform::Environment env = ob::platform::ReadEnvironment();
+  const ob::ClientEnvironment client{env.ssl_cert_file, env.ssl_cert_dir, env.openssl_conf, env.proxy, env.no_proxy};
+  ob::Request req{argv[1],     argv[2], std::nullopt, {}, ob::platform::EnvValue("OB_TOKEN"),
+                  ob::platform::EnvValue("OB_SPACE")};
   std::vector<std::string> shown;
   bool discard = false;
   for (int i = 3; i < argc; ++i) {
@@ -46,7 +49,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  auto response = ob::DoRequest(std::move(req));
+  auto response = ob::DoRequest(std::move(req), client);
   if (!response) {
     std::cerr << response.error().text << "\n";
     return 1;

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <streambuf>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -381,6 +382,159 @@ class MemberWriter {
   std::vector<Frame> open_;  // containers open inside the member
 };
 
+// The parser's events for the texts of StreamListTexts and StreamValueText:
+// the value chosen is written as compact JSON with every number exactly as
+// it was written in the answer (no reading into a floating-point value and
+// back) and members in the order they came. `key` empty: the root object
+// itself; `list`: each element of the list under the top-level `key`;
+// otherwise the value under the top-level `key`.
+class TextPicker {
+ public:
+  using json = nlohmann::json;
+
+  TextPicker(std::string_view key, bool list, const std::function<void()>& restart,
+             const std::function<void(std::string)>& emit, impl::LongTexts& texts)
+      : key_(key), list_(list), restart_(restart), emit_(emit), texts_(texts) {}
+
+  bool null() { return Scalar("null"); }
+  bool boolean(bool v) { return Scalar(v ? "true" : "false"); }
+  bool number_integer(json::number_integer_t n) { return Scalar(std::to_string(n)); }
+  bool number_unsigned(json::number_unsigned_t n) { return Scalar(std::to_string(n)); }
+  bool number_float(json::number_float_t, const std::string& written) { return Scalar(written); }
+  bool string(std::string& s) {
+    std::optional<std::string> taken = texts_.Claim();
+    if (depth_ == 0) return false;  // the text is no object
+    if (!Capturing(false)) {
+      Settle();
+      return true;
+    }
+    Separate();
+    AppendQuoted(taken ? *taken : s, text_);
+    return Ended();
+  }
+  bool binary(json::binary_t&) { return false; }
+  bool key(std::string& k) {
+    std::optional<std::string> taken = texts_.Claim();
+    const std::string& name = taken ? *taken : k;
+    if (depth_ == 1 && !key_.empty()) {
+      watched_ = name == key_;
+      if (watched_) restart_();
+    }
+    if (!capturing_) return true;
+    Separate();
+    AppendQuoted(name, text_);
+    text_ += ':';
+    after_key_ = true;
+    return true;
+  }
+  bool start_object(std::size_t) { return Open('{'); }
+  bool start_array(std::size_t) { return Open('['); }
+  bool end_object() { return Close('}'); }
+  bool end_array() { return Close(']'); }
+  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
+
+ private:
+  // Whether the value that begins now is (part of) one to write; starts
+  // capturing when it is the chosen one itself.
+  bool Capturing(bool container) {
+    if (capturing_) return true;
+    const bool chosen = key_.empty() ? depth_ == 0 && container
+                        : list_      ? in_list_ && depth_ == 2
+                                     : watched_ && depth_ == 1;
+    if (!chosen) return false;
+    capturing_ = true;
+    base_ = depth_;
+    text_.clear();
+    first_.clear();
+    return true;
+  }
+  // A top-level member's value that is not written: the key watched is done.
+  void Settle() {
+    if (depth_ == 1) watched_ = false;
+  }
+  bool Scalar(std::string_view written) {
+    if (depth_ == 0) return false;  // the text is no object
+    if (!Capturing(false)) {
+      Settle();
+      return true;
+    }
+    Separate();
+    text_ += written;
+    return Ended();
+  }
+  bool Open(char bracket) {
+    if (depth_ >= kMaxDepth) return false;
+    if (depth_ == 0 && bracket != '{') return false;
+    const bool capture = Capturing(true);
+    if (depth_ == 1) {
+      in_list_ = list_ && watched_ && bracket == '[';
+      watched_ = false;
+    }
+    ++depth_;
+    if (capture) {
+      Separate();
+      text_ += bracket;
+      first_.push_back(true);
+    }
+    return true;
+  }
+  bool Close(char bracket) {
+    --depth_;
+    if (depth_ == 1) in_list_ = false;
+    if (!capturing_) return true;
+    text_ += bracket;
+    first_.pop_back();
+    return Ended();
+  }
+  // The comma before a member or element, unless it follows its key.
+  void Separate() {
+    if (after_key_) {
+      after_key_ = false;
+      return;
+    }
+    if (first_.empty()) return;
+    if (!first_.back()) text_ += ',';
+    first_.back() = false;
+  }
+  // After a value: hands the text over when the chosen value is complete.
+  bool Ended() {
+    if (depth_ != base_) return true;
+    capturing_ = false;
+    std::string done;
+    done.swap(text_);
+    emit_(std::move(done));
+    return true;
+  }
+
+  std::string_view key_;
+  bool list_;
+  const std::function<void()>& restart_;
+  const std::function<void(std::string)>& emit_;
+  impl::LongTexts& texts_;
+  std::size_t depth_ = 0;   // containers open
+  bool watched_ = false;    // the last top-level key was `key_` and its value has not begun
+  bool in_list_ = false;    // inside the list under `key_` (list mode)
+  bool capturing_ = false;  // writing the chosen value
+  std::size_t base_ = 0;    // the depth at which the chosen value began
+  bool after_key_ = false;
+  std::vector<bool> first_;  // per container being written: nothing in it yet
+  std::string text_;
+};
+
+bool ParseTexts(const PieceSource& next, std::string_view key, bool list, const std::function<void()>& restart,
+                const std::function<void(std::string)>& emit) {
+  impl::LongTexts texts;
+  Source source(next, texts);
+  std::istream in(&source);
+  TextPicker picker(key, list, restart, emit, texts);
+  try {
+    return nlohmann::json::sax_parse(in, &picker, nlohmann::json::input_format_t::json, true, false) &&
+           !source.broken();
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::optional<JsonObj> StreamObject(const PieceSource& next) {
@@ -423,6 +577,20 @@ bool StreamList(const PieceSource& next, std::string_view key, const std::functi
   } catch (const std::exception&) {
     return false;
   }
+}
+
+bool StreamListTexts(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
+                     const std::function<void(std::string)>& element) {
+  return ParseTexts(next, key, true, restart, element);
+}
+
+std::optional<std::string> StreamValueText(const PieceSource& next, std::string_view key) {
+  std::optional<std::string> found;
+  const std::function<void()> restart = [&] { found.reset(); };
+  const std::function<void(std::string)> emit = [&](std::string text) { found = std::move(text); };
+  if (!ParseTexts(next, key, false, restart, emit)) return std::nullopt;
+  if (key.empty() && !found) return std::nullopt;
+  return found;
 }
 
 }  // namespace ob::jsons

@@ -42,4 +42,17 @@ using PieceSource = std::function<bool(std::string& piece)>;
 [[nodiscard]] bool StreamMembers(const PieceSource& next,
                                  const std::function<void(std::string key, std::string text)>& member);
 
+// As StreamList, but every element is handed over as its compact JSON text
+// with each number exactly as the answer wrote it (4082518 stays 4082518,
+// 0.5 stays 0.5, 1e3 stays 1e3) and members in the order they came, never
+// built as a document. The same return and restart rules as StreamList.
+[[nodiscard]] bool StreamListTexts(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
+                                   const std::function<void(std::string)>& element);
+
+// The compact text, written as StreamListTexts writes elements, of the value
+// under the top-level `key` (the last one, when it repeats; an empty text
+// when the key is absent), or with `key` empty of the whole object. Nothing
+// when the whole text is not one JSON object.
+[[nodiscard]] std::optional<std::string> StreamValueText(const PieceSource& next, std::string_view key = {});
+
 }  // namespace ob::jsons

@@ -1,7 +1,9 @@
 // The playground: runs one "cf ob ..." command line of the plugin against a
 // host stand-in (logged in, org and space targeted), the proxy and the demo
 // service, and ends with the plugin's exit status. With -state the demo
-// service's data carries over from one run to the next through that file.
+// service's data carries over from one run to the next through that file,
+// which the playgrounds of several terminals share request by request;
+// -reset starts it afresh (before the command, if one is given).
 package main
 
 import (
@@ -26,16 +28,30 @@ func main() {
 }
 
 func usage() {
-	fmt.Fprintf(os.Stderr, "usage: %s [-plugin PATH] [-state FILE] ob [words...]\n", filepath.Base(os.Args[0]))
+	fmt.Fprintf(os.Stderr, "usage: %s [-plugin PATH] [-state FILE [-reset]] [ob words...]\n", filepath.Base(os.Args[0]))
 	flag.PrintDefaults()
 }
 
 func run() int {
 	plugin := flag.String("plugin", "", "the plugin to run (default: cf-ob beside this program)")
 	statePath := flag.String("state", "", "the file that keeps the demo service's data between runs (default: none, every run starts from the sample data)")
+	reset := flag.Bool("reset", false, "remove the state, so that the next request starts from the sample data")
 	flag.Usage = usage
 	flag.Parse()
 	args := flag.Args()
+	if *reset && *statePath == "" {
+		usage()
+		return 2
+	}
+	if *reset {
+		if err := demo.Reset(*statePath); err != nil {
+			fmt.Fprintln(os.Stderr, "playground: reset:", err)
+			return 2
+		}
+		if len(args) == 0 {
+			return 0
+		}
+	}
 	if len(args) == 0 || args[0] != "ob" {
 		usage()
 		return 2
@@ -63,14 +79,8 @@ func run() int {
 				return 2
 			}
 		}
-		// Whatever the plugin changed is kept, also when it failed or was
-		// interrupted; then the next command may take the state.
-		defer func() {
-			if err := saved.Save(); err != nil {
-				fmt.Fprintln(os.Stderr, "playground: keep the state:", err)
-			}
-			saved.Close()
-		}()
+		// Every change was saved when it was made.
+		defer saved.Close()
 	} else {
 		demo.Install(svc)
 	}
