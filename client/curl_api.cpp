@@ -5,6 +5,7 @@
 
 #include <openssl/crypto.h>
 
+#include "platform/env.h"
 
 namespace ob {
 namespace {
@@ -23,6 +24,10 @@ std::expected<CurlApi, std::string> Init(bool read_tls_configuration) {
   // OpenSSL reads its configuration once, at its first initialisation; told
   // first not to, it never does.
   if (!read_tls_configuration) (void)OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG, nullptr);
+  // libcurl opens the file SSLKEYLOGFILE names when it initialises and logs
+  // the secrets of every TLS connection there, those that carry the access
+  // token included. The plugin writes no such file.
+  platform::UnsetEnv("SSLKEYLOGFILE");
   if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     return std::unexpected(std::string("cannot initialise libcurl: ") + api.easy_strerror(rc));
   }

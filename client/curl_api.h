@@ -40,7 +40,7 @@ struct CurlApi {
 
 // Initialises libcurl, once per process, when the first request is made.
 // The error says why it could not be. `read_tls_configuration`: whether the
-// TLS library may read its configuration file (platform::MayReadTlsConfiguration),
+// TLS library may read its configuration file (platform::ChooseTlsConfiguration),
 // as the first call gives it.
 [[nodiscard]] std::expected<const CurlApi*, std::string> InitCurl(bool read_tls_configuration);
 

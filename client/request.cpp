@@ -165,7 +165,8 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req, co
         kind, EscapeControls(title + " " + std::string(address) + ": " + std::string(cause)), warnings});
   };
 
-  auto curl = InitCurl(platform::MayReadTlsConfiguration(env.openssl_conf));
+  const platform::TlsConfiguration tls_configuration = platform::ChooseTlsConfiguration(env.openssl_conf);
+  auto curl = InitCurl(tls_configuration.read);
   if (!curl) return fail(Kind::kNotSent, req.url, curl.error());
   auto address = ParseAddress(**curl, req.url);
   if (!address) {
@@ -191,6 +192,10 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req, co
   std::string shown = req.url;  // the address named in failures
   trust = std::make_shared<const platform::Trust>(platform::SystemTrust(env.cert_file, env.cert_dir));
   warnings = IgnoredTrustWarnings(*trust);
+  if (!tls_configuration.ignored.empty()) {
+    warnings.push_back(Fill(T("OPENSSL_CONF: %s is not a regular file; no OpenSSL configuration is read."),
+                            {EscapeControls(tls_configuration.ignored)}));
+  }
 
   for (int redirects = 0;; ++redirects) {
     // The identity goes only to the scheme, host and port it was meant for.

@@ -34,6 +34,8 @@ CURLcode WatchTls(CURL*, void* ssl_ctx, void* data) {
   std::erase_if(Watched(), [&](const auto& entry) { return entry.first == ssl_ctx; });
   Watched().emplace_back(ssl_ctx, watch);
   SSL_CTX_set_info_callback(static_cast<SSL_CTX*>(ssl_ctx), &OnInfo);
+  // No connection's secrets are logged, whatever libcurl was told.
+  SSL_CTX_set_keylog_callback(static_cast<SSL_CTX*>(ssl_ctx), nullptr);
   watch->installed = true;
   watch->close_notify = false;
   return CURLE_OK;

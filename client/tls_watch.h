@@ -13,7 +13,7 @@ struct TlsWatch {
 };
 
 // For CURLOPT_SSL_CTX_FUNCTION with the TlsWatch as its data: installs the
-// watch on libcurl's OpenSSL context.
+// watch on libcurl's OpenSSL context, and takes away any key log callback.
 CURLcode WatchTls(CURL* easy, void* ssl_ctx, void* watch);
 
 // Forgets every connection watched for `watch` (before it goes away).

@@ -3,6 +3,7 @@
 #include "client/transfer.h"
 
 #include "client/escape.h"
+#include "client/trace.h"
 #include "i18n/i18n.h"
 #include "platform/socket.h"
 #include "platform/trust.h"
@@ -258,8 +259,16 @@ int Transfer::OnReady(void* self, char*, char*, int, int) {
 }
 
 std::string Transfer::Cause() const {
-  if (error_[0] != '\0') return error_;
-  return curl_.easy_strerror(result_);
+  if (error_[0] == '\0') return curl_.easy_strerror(result_);
+  // libcurl quotes a proxy address it cannot use whole, password and all.
+  std::string cause = error_;
+  constexpr std::string_view kMasked = "***";
+  for (const std::string& secret : ProxySecrets(exchange_.env != nullptr ? exchange_.env->proxy : "")) {
+    for (std::size_t at = cause.find(secret); at != std::string::npos; at = cause.find(secret, at + kMasked.size())) {
+      cause.replace(at, secret.size(), kMasked);
+    }
+  }
+  return cause;
 }
 
 std::string Transfer::Header(std::string_view name) const {

@@ -14,7 +14,6 @@
 #include "commands/service_request.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
-#include "util/reindent.h"
 
 namespace ob {
 
@@ -56,8 +55,11 @@ Result events_delete(Context& ctx) {
     ctx.out() << "No events to delete.\n";
     return {};
   }
-  ctx.out() << T("Deleted successfully") << "\n"
-            << (ctx.output == OutputFormat::kJson ? EchoedJson(body) : Reindent(body)) << "\n";
+  // Deep nesting makes the layout far longer than the answer: it is written
+  // as it is made.
+  ctx.out() << T("Deleted successfully") << "\n";
+  WriteEchoedAnswer(ctx, body);
+  ctx.out() << "\n";
   return {};
 }
 

@@ -54,15 +54,21 @@ Result PrintJsonObject(const Context& ctx, Response& resp, std::string_view key)
   return {};
 }
 
-std::string EchoedJson(std::string_view body) {
-  bool given = false;
-  std::optional<std::string> text = jsons::StreamValueText([&](std::string& piece) {
-    if (given) return false;
-    given = true;
-    piece.assign(body);
-    return true;
-  });
-  return text ? std::move(*text) : Reindent(body);
+void WriteEchoedAnswer(const Context& ctx, std::string_view body) {
+  if (ctx.output == OutputFormat::kJson) {
+    bool given = false;
+    std::optional<std::string> text = jsons::StreamValueText([&](std::string& piece) {
+      if (given) return false;
+      given = true;
+      piece.assign(body);
+      return true;
+    });
+    if (text) {
+      ctx.out() << *text;
+      return;
+    }
+  }
+  WriteReindented(ctx.out(), body);
 }
 
 }  // namespace ob

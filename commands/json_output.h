@@ -26,9 +26,10 @@ namespace ob {
 // answer (or member) that is no object gives "{}", as it gives no rows.
 [[nodiscard]] Result PrintJsonObject(const Context& ctx, Response& resp, std::string_view key = {});
 
-// An answer already read whole, as the JSON mode echoes it: compact, values
-// as they arrived; an answer that is no JSON object as the table mode echoes
-// it (re-indented). No line break at the end.
-[[nodiscard]] std::string EchoedJson(std::string_view body);
+// An answer already read whole, echoed as the output mode says: in the JSON
+// mode compact, values as they arrived; in the table mode, and for an answer
+// that is no JSON object, re-indented, written as it is made (deep nesting
+// makes that layout far longer than the answer). No line break at the end.
+void WriteEchoedAnswer(const Context& ctx, std::string_view body);
 
 }  // namespace ob

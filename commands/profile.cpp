@@ -6,6 +6,7 @@
 #include <ostream>
 #include <string>
 
+#include "client/escape.h"
 #include "commands/answer_tables.h"
 #include "commands/cells.h"
 #include "commands/command.h"
@@ -88,7 +89,7 @@ Result profile_validate(Context& ctx) {
   // the path (also "./p.yaml") makes it unusable.
   std::size_t dot = path.find('.');
   if (dot == std::string::npos || path.find('.', dot + 1) != std::string::npos)
-    return std::unexpected(TextFailure(Fill(T("Error: (%s) is not a valid file name."), {path})));
+    return std::unexpected(TextFailure(Fill(T("Error: (%s) is not a valid file name."), {EscapeControls(path)})));
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
@@ -115,8 +116,8 @@ Result profile_validate(Context& ctx) {
   ctx.out() << "OK\n";
   if (ext == "yaml") {
     if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written)
-      return std::unexpected(TextFailure(written.error()));
-    ctx.out() << Fill(T("Validation passed to: %s.json\n"), {base});
+      return std::unexpected(TextFailure(EscapeControls(written.error())));
+    ctx.out() << Fill(T("Validation passed to: %s.json\n"), {EscapeControls(base)});
     return {};
   }
   ctx.out() << T("Validatiton passed!") << "\n";

@@ -11,7 +11,6 @@
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
 #include "util/format.h"
-#include "util/reindent.h"
 
 namespace ob {
 
@@ -26,8 +25,9 @@ Result service_register(Context& ctx) {
 
   auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());
-  ctx.out() << T("Success") << "\n"
-            << (ctx.output == OutputFormat::kJson ? EchoedJson(*answer) : Reindent(*answer)) << "\n";
+  ctx.out() << T("Success") << "\n";
+  WriteEchoedAnswer(ctx, *answer);
+  ctx.out() << "\n";
   return {};
 }
 

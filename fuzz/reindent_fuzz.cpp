@@ -1,12 +1,13 @@
 // The raw re-indenter: when it writes something, that is JSON, it holds the
-// input's tokens in the input's order, and re-indenting it again changes
-// nothing; every valid JSON text (well-formed UTF-8, nesting within the
-// limit) is re-indented.
+// input's tokens in the input's order, re-indenting it again changes nothing
+// and writing it to a stream gives the same bytes; every valid JSON text
+// (well-formed UTF-8, nesting within the limit) is re-indented.
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -160,6 +161,9 @@ std::size_t Depth(std::string_view s) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view in(reinterpret_cast<const char*>(data), size);
   const std::string out = ob::Reindent(in);
+  std::ostringstream written;
+  ob::WriteReindented(written, in);
+  Check(written.str() == out, "the layout written in pieces differs from the one made whole");
   const bool valid_utf8 = WellFormedUtf8(in);
   if (out.empty()) {
     // The independent reader would skip a byte order mark and stop at a NUL

@@ -1,5 +1,5 @@
 // The process's environment: read once at start-up into one record, and the
-// few variables the plugin sets for itself.
+// few variables the plugin sets for itself or removes.
 #pragma once
 
 #include <string>
@@ -36,5 +36,9 @@ struct Environment {
 // Sets (or replaces) `name`. On Windows an empty value removes the variable,
 // which the environment then reports as unset.
 void SetEnv(const char* name, const char* value);
+
+// Removes `name` from the environment, both the C library's view and (on
+// Windows) the system's, which some libraries read instead.
+void UnsetEnv(const char* name);
 
 }  // namespace ob::platform

@@ -3,6 +3,7 @@
 // in-memory stand-in.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -19,9 +20,10 @@ struct FileError {
     kAbsent,      // nothing at the path (or the path cannot be looked up)
     kNotRegular,  // a device or a FIFO, which is refused unread
     kNoFolder,    // the folder the file would be in is not there
+    kTooLarge,    // more bytes than the reader's limit, refused unread
   };
   Kind kind = Kind::kOther;
-  std::string text;  // "<operation> <path>: <system's text>"; empty for kNotRegular
+  std::string text;  // "<operation> <path>: <system's text>"; empty for kNotRegular and kTooLarge
 };
 
 // An exclusive lock on a whole open file: kBusy when another run holds one;
@@ -76,8 +78,11 @@ class Files {
   virtual ~Files() = default;
   // The file's bytes. Only a regular file (or a link to one) is read: a
   // device or a FIFO could be read without end or wait for a writer for ever.
-  // A folder is "read <path>: Is a directory"; other errors "open <path>: ...".
-  [[nodiscard]] virtual std::expected<std::string, FileError> Read(const std::string& path) = 0;
+  // A file of more than `limit` bytes is refused before any is held (a
+  // sparse file can claim far more than memory). A folder is "read <path>:
+  // Is a directory"; other errors "open <path>: ...".
+  [[nodiscard]] virtual std::expected<std::string, FileError> Read(const std::string& path,
+                                                                   std::size_t limit = SIZE_MAX) = 0;
   // Opens `path` for writing; errors read "open <path>: <system's text>".
   // With kAppendExisting a path whose folder is not there is kNoFolder, one
   // that cannot be looked up otherwise kAbsent.

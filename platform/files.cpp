@@ -235,7 +235,7 @@ bool FolderMissing(const std::string& path) {
 
 class SystemFileAccess final : public Files {
  public:
-  std::expected<std::string, FileError> Read(const std::string& path) override {
+  std::expected<std::string, FileError> Read(const std::string& path, std::size_t limit) override {
     int fd = OpenFileNoWait(path);
     if (fd < 0) {
       const int e = errno;
@@ -247,6 +247,10 @@ class SystemFileAccess final : public Files {
       ::close(fd);
       if (S_ISDIR(st.st_mode)) return std::unexpected(FileError{.text = SystemText("read", path, EISDIR)});
       return std::unexpected(FileError{.kind = FileError::Kind::kNotRegular});
+    }
+    if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > limit) {
+      ::close(fd);
+      return std::unexpected(FileError{.kind = FileError::Kind::kTooLarge});
     }
     std::string data;
     if (st.st_size > 0) {
@@ -264,6 +268,11 @@ class SystemFileAccess final : public Files {
         int e = errno;
         ::close(fd);
         return std::unexpected(FileError{.text = SystemText("read", path, e)});
+      }
+      // The file may grow while it is read, or not tell its size.
+      if (static_cast<std::size_t>(n) > limit - data.size()) {
+        ::close(fd);
+        return std::unexpected(FileError{.kind = FileError::Kind::kTooLarge});
       }
       data.append(buf, static_cast<std::size_t>(n));
     }

@@ -110,12 +110,16 @@ Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert
   return t;
 }
 
-bool MayReadTlsConfiguration([[maybe_unused]] std::string_view openssl_conf) {
+TlsConfiguration ChooseTlsConfiguration(std::string_view openssl_conf) {
+  TlsConfiguration c;
 #if defined(_WIN32)
-  return !openssl_conf.empty();
-#else
-  return true;
+  c.read = !openssl_conf.empty();
 #endif
+  if (!openssl_conf.empty() && NotRegular(std::string(openssl_conf))) {
+    c.read = false;
+    c.ignored = openssl_conf;
+  }
+  return c;
 }
 
 Trust SystemTrust(const std::string& cert_file, const std::string& cert_dir) {

@@ -33,12 +33,23 @@ struct Trust {
 // ("<8 hex digits>.<n>", CRLs "....r<n>") that is not one.
 [[nodiscard]] Trust SystemTrust(const std::string& cert_file, const std::string& cert_dir);
 
-// Whether the statically linked TLS library may read its configuration file
-// from the folder it was built with. On Windows that folder lies on the
-// current drive, where any user may create it, so a configuration is read
-// there only from where OPENSSL_CONF (`openssl_conf`) says; elsewhere it is the system's
-// /etc/ssl, which only administrators can write.
-[[nodiscard]] bool MayReadTlsConfiguration(std::string_view openssl_conf);
+// Whether the TLS library may read its configuration file, and what
+// OPENSSL_CONF named that is left out.
+struct TlsConfiguration {
+  bool read = true;
+  std::string ignored;  // OPENSSL_CONF, when it exists and is not a regular file
+};
+
+// The statically linked TLS library reads its configuration file from the
+// folder it was built with, or from where OPENSSL_CONF (`openssl_conf`, ""
+// when unset) says. On Windows that folder lies on the current drive, where
+// any user may create it, so a configuration is read only from where
+// OPENSSL_CONF says; elsewhere it is the system's /etc/ssl, which only
+// administrators can write. What OPENSSL_CONF names is read only when it is
+// a regular file (or does not exist, which the library passes over): the
+// library would wait for ever on a FIFO and read a device without end,
+// before any request. Then no configuration is read at all.
+[[nodiscard]] TlsConfiguration ChooseTlsConfiguration(std::string_view openssl_conf);
 
 // The choice itself, under a root folder, with the two variables given.
 [[nodiscard]] Trust ChooseTrust(std::string_view root, const char* cert_file, const char* cert_dir);

@@ -136,15 +136,18 @@ TEST_P(FilesTest, ReadsOnlyRegularFiles) {
     std::optional<std::string> content;
     Kind kind = Kind::kOther;
     std::string text = "";
+    std::size_t limit = SIZE_MAX;
   } cases[] = {
       {"regular", regular, std::string("a\0b\r\n", 5)},
       {"missing", d.Path("none"), {}, Kind::kAbsent, "open " + d.Path("none") + ": No such file or directory"},
       {"folder", folder, {}, Kind::kOther, "read " + folder + ": Is a directory"},
       {"FIFO", fifo, {}, Kind::kNotRegular},
+      {"larger than the limit", regular, {}, Kind::kTooLarge, "", 4},
+      {"exactly the limit", regular, std::string("a\0b\r\n", 5), Kind::kOther, "", 5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto read = d.files().Read(c.path);
+    auto read = d.files().Read(c.path, c.limit);
     if (c.content) {
       ASSERT_TRUE(read.has_value()) << read.error().text;
       EXPECT_EQ(*read, *c.content);
@@ -251,6 +254,15 @@ class SystemFilesTest : public ::testing::Test {
   RealDisk disk_;
   Files& files_ = SystemFiles();
 };
+
+// 40 GB that take no disk: refused before any memory is taken for them.
+TEST_F(SystemFilesTest, RefusesAFileBeyondTheLimitUnread) {
+  const std::string sparse = disk_.Put("sparse", "");
+  ASSERT_EQ(::truncate(sparse.c_str(), std::int64_t{40} << 30), 0);
+  auto read = files_.Read(sparse, std::size_t{1} << 30);
+  ASSERT_FALSE(read.has_value());
+  EXPECT_EQ(read.error().kind, Kind::kTooLarge);
+}
 
 TEST_F(SystemFilesTest, FollowsLinksToRegularFilesOnly) {
   const std::string regular = disk_.Put("regular", "a");

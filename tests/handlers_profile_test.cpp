@@ -143,7 +143,8 @@ TEST_F(HandlerTest, ProfileValidate) {
       .Put("profiles/broken.json", "{\"service_name\": ")
       .Put("profiles/other.txt", "service_name: x")
       .PutDevice("profiles/fifo.json")
-      .PutFolder("profiles/folder.json");
+      .PutFolder("profiles/folder.json")
+      .Put("profiles/\x1b]0;title\x07.yaml", TestData("profiles/full.yaml"));
   struct Case {
     const char* name;
     std::string file;
@@ -166,6 +167,13 @@ TEST_F(HandlerTest, ProfileValidate) {
        false},
       {"folder", "profiles/folder.json", "", "read profiles/folder.json: Is a directory", false},
       {"required members missing", "profiles/empty.json", "", kSilentFailure, true},
+      // A name's control characters would reach the terminal.
+      {"control characters of a bad name", "profiles/\x1b[2J.a.json", "",
+       "Error: (profiles/\\x1b[2J.a.json) is not a valid file name.", false},
+      {"control characters of a missing file", "profiles/\x1b[2J.json", "",
+       "open profiles/\\x1b[2J.json: No such file or directory", false},
+      {"control characters of the JSON form's name", "profiles/\x1b]0;title\x07.yaml",
+       "OK\nValidation passed to: profiles/\\x1b]0;title\\x07.json\n", "", false},
       {"another extension reads as an empty profile", "profiles/other.txt", "", kSilentFailure, true},
   };
   const std::vector<Command> tree = profile_commands();

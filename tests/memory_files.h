@@ -84,7 +84,7 @@ class MemoryFiles final : public platform::Files {
     return it->second.content;
   }
 
-  std::expected<std::string, platform::FileError> Read(const std::string& path) override {
+  std::expected<std::string, platform::FileError> Read(const std::string& path, std::size_t limit) override {
     auto it = entries_.find(path);
     if (it == entries_.end()) return std::unexpected(Absent(path));
     if (it->second.type == Type::kFolder) {
@@ -92,6 +92,9 @@ class MemoryFiles final : public platform::Files {
     }
     if (it->second.type == Type::kDevice) {
       return std::unexpected(platform::FileError{.kind = platform::FileError::Kind::kNotRegular});
+    }
+    if (it->second.content.size() > limit) {
+      return std::unexpected(platform::FileError{.kind = platform::FileError::Kind::kTooLarge});
     }
     return it->second.content;
   }

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <streambuf>
 #include <string>
+
+#include "util/jsons/jsons.h"
 
 namespace ob {
 namespace {
@@ -59,6 +63,73 @@ TEST(Reindent, DeepNesting) {
   EXPECT_EQ(Reindent(std::string(100000, '[')), "");
   std::string ok = Reindent("[[[]]]");
   EXPECT_EQ(ok, "[\n  [\n    []\n  ]\n]");
+}
+
+// The layout of `depth` lists, each the only element of the one around it.
+std::string NestedLists(std::size_t depth) {
+  std::string out = "[";
+  for (std::size_t k = 1; k < depth; ++k) out += "\n" + std::string(2 * k, ' ') + "[";
+  out += "]";
+  for (std::size_t k = depth - 1; k-- > 0;) out += "\n" + std::string(2 * k, ' ') + "]";
+  return out;
+}
+
+TEST(Reindent, WrittenAsMadeIsTheSameLayout) {
+  const std::size_t deep = 3000, beyond = jsons::kMaxDepth + 1;
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string want;
+  } const kCases[] = {
+      {"small object", R"({"a":1,"b":[]})", "{\n  \"a\": 1,\n  \"b\": []\n}"},
+      {"trailing white space kept", "[1]\n", "[\n  1\n]\n"},
+      {"deep nesting", std::string(deep, '[') + std::string(deep, ']'), NestedLists(deep)},
+      {"deep nesting, then a second value", std::string(deep, '[') + std::string(deep, ']') + "[]", ""},
+      {"deep nesting, cut at the end", std::string(deep, '[') + std::string(deep - 1, ']'), ""},
+      {"a level beyond the limit", std::string(beyond, '[') + std::string(beyond, ']'), ""},
+      {"deep objects, bad at the very end",
+       [&] {
+         std::string s;
+         for (std::size_t k = 0; k < 3000; ++k) s += "{\"k\":";
+         return s + "1" + std::string(3000, '}') + "x";
+       }(),
+       ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out;
+    WriteReindented(out, c.body);
+    EXPECT_EQ(out.str(), c.want);
+    EXPECT_EQ(Reindent(c.body), c.want);
+  }
+}
+
+// A stream that takes `room` bytes and then fails, counting what it was offered.
+class FullDisk final : public std::streambuf {
+ public:
+  explicit FullDisk(std::size_t room) : room_(room) {}
+  std::size_t offered = 0;
+
+ protected:
+  std::streamsize xsputn(const char*, std::streamsize n) override {
+    offered += static_cast<std::size_t>(n);
+    if (offered > room_) return 0;
+    return n;
+  }
+  int_type overflow(int_type c) override { return xsputn(nullptr, 1) == 1 ? c : traits_type::eof(); }
+
+ private:
+  std::size_t room_;
+};
+
+TEST(Reindent, StopsOnceTheStreamFails) {
+  // About 200 MB of layout; the first failed write ends it.
+  const std::string body = std::string(jsons::kMaxDepth, '[') + std::string(jsons::kMaxDepth, ']');
+  FullDisk disk(1 << 20);
+  std::ostream out(&disk);
+  WriteReindented(out, body);
+  EXPECT_FALSE(out.good());
+  EXPECT_LT(disk.offered, std::size_t{2} << 20);
 }
 
 }  // namespace

@@ -150,7 +150,7 @@ std::string Placeholders(std::string_view text) {
 const char* const kKeptLiterals[] = {
     "CommandError: ", "'cf login'", "'cf target -o ORG'", "'cf target -s SPACE'",
     "env[OB_SERVICE_NAME]", "`FILE`", "`FORMAT`", "[cadf|kong]", "stashwick", "Orbalog", "SSL_CERT_FILE",
-    "SSL_CERT_DIR",
+    "SSL_CERT_DIR", "OPENSSL_CONF", "OpenSSL",
 };
 
 // The folder i18n/catalogues, the table of locales and the store hold the

@@ -1,8 +1,11 @@
-// A single pass over the text that checks the JSON grammar and writes the
-// new layout at the same time; an explicit stack of open brackets replaces
-// recursion.
+// Two passes over the text: the first checks the JSON grammar and writes
+// nothing, the second writes the new layout, so that an invalid body leaves
+// no output behind however far it got. An explicit stack of open brackets
+// replaces recursion.
 #include "util/reindent.h"
 
+#include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "util/ascii.h"
@@ -79,35 +82,103 @@ std::size_t ScalarLength(std::string_view s, std::size_t i) {
   return 0;
 }
 
-}  // namespace
+// The first pass: the grammar alone.
+struct NoOutput {
+  void Put(std::string_view) {}
+  void Put(char) {}
+  void Spaces(std::size_t) {}
+  bool Stopped() const { return false; }
+};
 
-std::string Reindent(std::string_view s) {
+// The layout gathered into one text.
+struct TextOutput {
+  std::string text;
+  void Put(std::string_view piece) { text.append(piece); }
+  void Put(char c) { text += c; }
+  void Spaces(std::size_t n) { text.append(n, ' '); }
+  bool Stopped() const { return false; }
+};
+
+// The layout handed to a stream a buffer at a time; once the stream has
+// failed the rest is not made.
+class StreamOutput {
+ public:
+  explicit StreamOutput(std::ostream& out) : out_(out) { held_.reserve(kBuffer + 64); }
+  ~StreamOutput() { Drain(); }
+  StreamOutput(const StreamOutput&) = delete;
+  StreamOutput& operator=(const StreamOutput&) = delete;
+
+  void Put(std::string_view piece) {
+    if (piece.size() >= kBuffer) {
+      Drain();
+      Write(piece);
+      return;
+    }
+    held_.append(piece);
+    if (held_.size() >= kBuffer) Drain();
+  }
+  void Put(char c) {
+    held_ += c;
+    if (held_.size() >= kBuffer) Drain();
+  }
+  void Spaces(std::size_t n) {
+    while (n > 0) {
+      const std::size_t now = std::min(n, kBuffer);
+      held_.append(now, ' ');
+      n -= now;
+      if (held_.size() >= kBuffer) Drain();
+    }
+  }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  static constexpr std::size_t kBuffer = 64 * 1024;
+
+  void Drain() {
+    Write(held_);
+    held_.clear();
+  }
+  void Write(std::string_view piece) {
+    if (stopped_ || piece.empty()) return;
+    out_.write(piece.data(), static_cast<std::streamsize>(piece.size()));
+    stopped_ = !out_;
+  }
+
+  std::ostream& out_;
+  std::string held_;
+  bool stopped_ = false;
+};
+
+// Walks `s` by the JSON grammar, giving the new layout to `out`; false when
+// `s` is not exactly one valid JSON value (or `out` stopped).
+template <typename Output>
+bool Walk(std::string_view s, Output& out) {
   enum class Want { Value, ValueOrClose, Key, KeyOrClose, Colon, CommaOrClose, End };
-  std::string out;
   std::vector<char> open;  // '{' or '[' for every open container
   auto newline = [&] {
-    out += '\n';
-    out.append(2 * open.size(), ' ');
+    out.Put('\n');
+    out.Spaces(2 * open.size());
   };
   auto afterValue = [&] { return open.empty() ? Want::End : Want::CommaOrClose; };
 
   Want want = Want::Value;
   std::size_t i = 0;
   for (;;) {
+    if (out.Stopped()) return false;
     std::size_t spaceFrom = i;
     while (i < s.size() && IsJsonSpace(s[i])) ++i;
     if (want == Want::End) {
-      if (i != s.size()) return {};
-      out.append(s.substr(spaceFrom));
-      return out;
+      if (i != s.size()) return false;
+      out.Put(s.substr(spaceFrom));
+      return true;
     }
-    if (i == s.size()) return {};
+    if (i == s.size()) return false;
     char c = s[i];
     switch (want) {
       case Want::ValueOrClose:
       case Want::KeyOrClose:
         if (c == (want == Want::KeyOrClose ? '}' : ']')) {
-          out += c;  // the empty container stays on the opener's line
+          out.Put(c);  // the empty container stays on the opener's line
           open.pop_back();
           ++i;
           want = afterValue();
@@ -118,30 +189,30 @@ std::string Reindent(std::string_view s) {
         break;
       case Want::Key: {
         std::size_t n = c == '"' ? StringLength(s, i) : 0;
-        if (n == 0) return {};
-        out.append(s.substr(i, n));
+        if (n == 0) return false;
+        out.Put(s.substr(i, n));
         i += n;
         want = Want::Colon;
         break;
       }
       case Want::Colon:
-        if (c != ':') return {};
-        out += ": ";
+        if (c != ':') return false;
+        out.Put(": ");
         ++i;
         want = Want::Value;
         break;
       case Want::Value: {
         if (c == '{' || c == '[') {
-          if (open.size() >= jsons::kMaxDepth) return {};
-          out += c;
+          if (open.size() >= jsons::kMaxDepth) return false;
+          out.Put(c);
           open.push_back(c);
           ++i;
           want = c == '{' ? Want::KeyOrClose : Want::ValueOrClose;
           break;
         }
         std::size_t n = ScalarLength(s, i);
-        if (n == 0) return {};
-        out.append(s.substr(i, n));
+        if (n == 0) return false;
+        out.Put(s.substr(i, n));
         i += n;
         want = afterValue();
         break;
@@ -149,18 +220,18 @@ std::string Reindent(std::string_view s) {
       case Want::CommaOrClose: {
         char top = open.back();
         if (c == ',') {
-          out += ',';
+          out.Put(',');
           ++i;
           newline();
           want = top == '{' ? Want::Key : Want::Value;
         } else if (c == (top == '{' ? '}' : ']')) {
           open.pop_back();
           newline();
-          out += c;
+          out.Put(c);
           ++i;
           want = afterValue();
         } else {
-          return {};
+          return false;
         }
         break;
       }
@@ -168,6 +239,21 @@ std::string Reindent(std::string_view s) {
         break;
     }
   }
+}
+
+}  // namespace
+
+void WriteReindented(std::ostream& out, std::string_view body) {
+  NoOutput check;
+  if (!Walk(body, check)) return;
+  StreamOutput layout(out);
+  (void)Walk(body, layout);
+}
+
+std::string Reindent(std::string_view body) {
+  TextOutput layout;
+  if (!Walk(body, layout)) return {};
+  return std::move(layout.text);
 }
 
 }  // namespace ob

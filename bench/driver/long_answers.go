@@ -77,6 +77,7 @@ type longRun struct {
 	name, method, path string
 	words              []string
 	env                []string
+	in                 string // standard input
 	handler            http.HandlerFunc
 	reference          int64  // the memory figure's reference
 	note               string // what the reference is
@@ -85,6 +86,7 @@ type longRun struct {
 
 func measureLong(b *bed, o options, r longRun) error {
 	p := measured(b.plugin(o.ours, r.env, r.words...))
+	p.in = r.in
 	out, errOut := &streamCounter{}, &streamCounter{}
 	p.out, p.errOut = out, errOut
 	c := contender{p: p, before: func() { b.svc.Handle(r.method, r.path, r.handler) }, check: func(s sample) error {

@@ -8,6 +8,7 @@ import (
 	"os"
 	"os/exec"
 	"sort"
+	"strings"
 	"syscall"
 	"time"
 )
@@ -19,6 +20,7 @@ type proc struct {
 	argv   []string
 	env    []string
 	dir    string
+	in     string // standard input ("": none)
 	out    io.Writer
 	errOut io.Writer
 	// viaChild: argv starts the measure program (see measured), whose
@@ -40,6 +42,9 @@ func (p proc) run() (sample, error) {
 	cmd := exec.Command(p.argv[0], p.argv[1:]...)
 	cmd.Env = p.env
 	cmd.Dir = p.dir
+	if p.in != "" {
+		cmd.Stdin = strings.NewReader(p.in)
+	}
 	var out, errOut bytes.Buffer
 	cmd.Stdout = &out
 	if p.out != nil {

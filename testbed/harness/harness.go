@@ -44,6 +44,7 @@ type Cmd struct {
 	Port    string            // overrides the host port (e.g. an unreachable one)
 	NoProxy bool              // no HTTPS_PROXY: the plugin connects directly
 	Stdout  *os.File          // if set: standard output goes there (e.g. /dev/full), and Result.Stdout stays empty
+	Closed  []int             // standard descriptors (0, 1, 2) closed when the plugin starts
 }
 
 // Result is what a run left behind.
@@ -142,6 +143,14 @@ func (b *Bed) run(t *testing.T, c Cmd, measure string) (Result, int64) {
 		cmd.ExtraFiles = []*os.File{w} // descriptor 3
 		report = r
 		defer w.Close()
+	} else if len(c.Closed) > 0 {
+		// Go opens the null device on a descriptor it is given nothing for;
+		// only the shell's exec starts a program with one closed.
+		script := `exec "$0" "$@"`
+		for _, fd := range c.Closed {
+			script += fmt.Sprintf(" %d>&-", fd)
+		}
+		cmd = exec.CommandContext(ctx, "/bin/sh", append([]string{"-c", script, plugin}, args...)...)
 	}
 	cmd.Dir = b.Dir
 	cmd.Env = b.environ(c)
