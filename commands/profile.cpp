@@ -26,7 +26,7 @@ namespace ob {
 
 namespace {
 
-Failure NoRegistration() { return TextFailure(T("CommandError: You must provide id or name of registered service.")); }
+Failure NoRegistration() { return InputFailure(T("CommandError: You must provide id or name of registered service.")); }
 
 // "created_at" holds milliseconds since 1970; the fraction and then the
 // milliseconds are dropped toward zero and the second is shown in the local
@@ -44,13 +44,14 @@ std::string CreatedAt(const Context& ctx, const jsons::Value& registration) {
 // Created with rw-r--r-- (less what the umask takes away), or emptied and
 // overwritten; an existing file keeps its permissions. The JSON form is
 // written in pieces as it is made.
-[[nodiscard]] std::expected<void, std::string> WriteJsonFile(platform::Files& files, const std::string& path,
-                                                             const profile::Document& doc) {
+[[nodiscard]] Result WriteJsonFile(platform::Files& files, const std::string& path, const profile::Document& doc) {
+  auto output = [](std::string text) { return std::unexpected(Failure{FailureKind::kOutput, EscapeControls(text)}); };
   auto file = files.OpenOutput(path, platform::OutputMode::kReplace);
-  if (!file) return std::unexpected(std::move(file.error().text));
+  if (!file) return output(std::move(file.error().text));
   auto written = profile::WriteJson(doc, [&](std::string_view piece) { return (*file)->Write(piece); });
-  if (!written) return written;
-  return (*file)->Close();
+  if (!written) return output(std::move(written.error()));
+  if (auto closed = (*file)->Close(); !closed) return output(std::move(closed.error()));
+  return {};
 }
 
 // The validation message goes straight to standard error, one line for each
@@ -83,25 +84,25 @@ class LineReport {
 
 Result profile_validate(Context& ctx) {
   std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service profile file.")));
+  if (path.empty()) return std::unexpected(InputFailure(T("CommandError: You must provide service profile file.")));
 
   // The name must be exactly "<base>.<extension>": a second dot anywhere in
   // the path (also "./p.yaml") makes it unusable.
   std::size_t dot = path.find('.');
   if (dot == std::string::npos || path.find('.', dot + 1) != std::string::npos)
-    return std::unexpected(TextFailure(Fill(T("Error: (%s) is not a valid file name."), {EscapeControls(path)})));
+    return std::unexpected(InputFailure(Fill(T("Error: (%s) is not a valid file name."), {EscapeControls(path)})));
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
   auto text = ReadWholeFile(*ctx.files, path);
-  if (!text) return std::unexpected(TextFailure(text.error()));
+  if (!text) return std::unexpected(std::move(text.error()));
 
   // A file of any other kind (".yml" included) is not read: the profile
   // stays empty and fails on every required member.
   std::expected<profile::Document, std::string> read = profile::EmptyProfile();
   if (ext == "yaml" || ext == "json") {
     read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
-    if (!read) return std::unexpected(TextFailure(read.error()));
+    if (!read) return std::unexpected(InputFailure(read.error()));
   }
   text = std::string();
   const profile::Document& doc = *read;
@@ -115,8 +116,7 @@ Result profile_validate(Context& ctx) {
 
   ctx.out() << "OK\n";
   if (ext == "yaml") {
-    if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written)
-      return std::unexpected(TextFailure(EscapeControls(written.error())));
+    if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written) return written;
     ctx.out() << Fill(T("Validation passed to: %s.json\n"), {EscapeControls(base)});
     return {};
   }

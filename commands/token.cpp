@@ -54,7 +54,7 @@ Result token_list(Context& ctx) {
 Result token_delete(Context& ctx) {
   if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
-  if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
+  if (id.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify token Id.")));
   auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader(ctx)));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Deleted successfully") << "\n";
