@@ -19,8 +19,6 @@
 #include "util/ascii.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
-#include "util/jsons/stream.h"
-#include "util/table.h"
 
 namespace ob {
 
@@ -158,29 +156,18 @@ Result profile_show(Context& ctx) {
   auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id));
   if (!resp) return std::unexpected(resp.error());
   if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **resp);
-  // Read as it arrives, so that the answer's text is not held beside its
-  // document; an answer that is not one JSON object shows empty values.
-  AnswerPieces pieces(**resp);
-  jsons::Value registration =
-      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-
-  std::string created = CreatedAt(ctx, registration);
   // "property" and "value" have no catalogue entry: they read the same in
-  // every locale, while the property names are translated.
-  const std::string property = T("property"), value = T("value");
-  Table table = NewTable({property, value});
-  static constexpr std::pair<const char*, const char*> kRows[] = {
-      {"Id", "id"}, {"Name", "name"}, {"Request_host", "request_host"}, {"Upstream_url", "upstream_url"}};
-  for (const auto& [label, key] : kRows) {
-    TableRow row;
-    row.emplace(property, T(label));
-    row.emplace(value, TakeMember(registration, key));
-    table.AddRow(std::move(row));
-  }
-  table.AddRow({{property, T("Created_at")}, {value, created}});
-  table.Print(ctx.out());
-  return {};
+  // every locale, while the property names are translated. An answer that is
+  // not one JSON object shows empty values.
+  return PrintObjectTable(ctx, **resp, T("property"), T("value"), [&ctx](jsons::Value& registration) {
+    std::string created = CreatedAt(ctx, registration);
+    static constexpr std::pair<const char*, const char*> kRows[] = {
+        {"Id", "id"}, {"Name", "name"}, {"Request_host", "request_host"}, {"Upstream_url", "upstream_url"}};
+    PairRows rows;
+    for (const auto& [label, key] : kRows) rows.emplace_back(T(label), TakeMember(registration, key));
+    rows.emplace_back(T("Created_at"), std::move(created));
+    return rows;
+  });
 }
 
 }  // namespace
