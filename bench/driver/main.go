@@ -50,6 +50,7 @@ var figures = []figure{
 	{"status beyond the cap", statusBeyondCapFigure},
 	{"download failure body", downloadFailureFigure},
 	{"v2 failure body", v2FailureFigure},
+	{"large answers beside the reference", largeBesideReferenceFigure},
 }
 
 // selected: the figure named exactly, else every figure whose name contains
