@@ -64,6 +64,29 @@ void Table::AddRow(TableRow row) {
     if (it == row.end() || it->second.IsNull()) continue;
     cells[slot_[c]] = it->second.IsString() ? it->second.TakeString() : DefaultText(it->second);
   }
+  AddCells(cells);
+}
+
+void Table::AddRow(std::vector<std::string>& cells) {
+  if (fields_.empty()) return;
+  if (widths_.size() == fields_.size()) {
+    cells.resize(fields_.size());
+    AddCells(cells);
+    return;
+  }
+  // Columns of the same name share one cell: the first one's text.
+  std::vector<std::string> shared(widths_.size());
+  std::vector<bool> filled(widths_.size());
+  for (std::size_t c = 0; c < fields_.size() && c < cells.size(); ++c) {
+    if (filled[slot_[c]]) continue;
+    filled[slot_[c]] = true;
+    shared[slot_[c]] = std::move(cells[c]);
+  }
+  for (std::string& cell : cells) cell.clear();
+  AddCells(shared);
+}
+
+void Table::AddCells(std::vector<std::string>& cells) {
   std::size_t size = 0;
   for (const auto& cell : cells) size += cell.size() < kOwnText ? cell.size() : 0;
   std::string text;
@@ -72,8 +95,10 @@ void Table::AddRow(TableRow row) {
     widths_[s] = std::max(widths_[s], DisplayWidth(cells[s]) + 2);
     if (cells[s].size() < kOwnText) {
       text += cells[s];
+      cells[s].clear();
     } else {
       own_.emplace(ends_.size(), std::move(cells[s]));
+      cells[s] = std::string();
     }
     ends_.push_back(text.size());
   }

@@ -24,12 +24,18 @@ class Table {
   // with (std::move). A row written as a list of pairs in the call has its
   // texts copied into it once, which matters only for long ones.
   void AddRow(TableRow row);
+  // A row given as one text per column, in the order of Fields() (of columns
+  // sharing a name, the first one's text is taken). The texts are taken out:
+  // `cells` stays with as many empty texts, to be filled again, so that a
+  // long list adds its rows without a map or a vector per row.
+  void AddRow(std::vector<std::string>& cells);
   void Print(std::ostream& out) const;  // the whole table, each line ending in '\n'
 
  private:
   class LineWriter;
   friend Table NewTable(std::vector<std::string> fields);
   std::string_view cell(std::size_t row, std::size_t column) const;
+  void AddCells(std::vector<std::string>& cells);  // one text per cell (widths_.size())
   void printDash(LineWriter& out) const;                // separator line
   void printField(LineWriter& out) const;               // header line
   void printRow(LineWriter& out, std::size_t r) const;  // data line

@@ -180,7 +180,7 @@ func main() {
 	os.Setenv("OB_ORG", org.Guid)
 	os.Setenv("OB_TOKEN", token)
 	words := strings.Join(os.Args[2:], " ")
-	if len(os.Args) == 5 && words == "ob session show "+os.Args[4] {
+	if len(os.Args) == 6 && words == "ob session show "+os.Args[5] {
 		words = "ob session show"
 	}
 	var err error
@@ -192,7 +192,7 @@ func main() {
 	case "ob status":
 		err = status(os.Stdout)
 	case "ob session show":
-		err = sessionShow(os.Stdout, os.Args[4])
+		err = sessionShow(os.Stdout, os.Args[5])
 	default:
 		fmt.Println("refplugin only knows ob --version, ob session list, ob status and ob session show")
 		os.Exit(1)
