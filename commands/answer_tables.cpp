@@ -33,12 +33,20 @@ Result PrintStreamedList(const Context& ctx, Sent sent, std::string_view key, co
     table = NewTable(headers);
     rows = 0;
   };
-  // One set of cells for every row: texts are moved in and out, never
-  // copied on the way (see Table::AddRow).
+  // Only the members the columns show are read out of each record, each
+  // into its slot; one set of cells serves every row, texts moved in and
+  // out, never copied on the way (see Table::AddRow).
+  std::vector<std::string> fields;
+  std::vector<std::size_t> field_of(columns.size());
+  for (std::size_t k = 0; k < columns.size(); ++k) {
+    auto it = std::find(fields.begin(), fields.end(), columns[k].cell.key);
+    field_of[k] = static_cast<std::size_t>(it - fields.begin());
+    if (it == fields.end()) fields.push_back(columns[k].cell.key);
+  }
   std::vector<std::string> cells(columns.size());
-  auto add = [&](jsons::Value record) {
+  auto add = [&](std::vector<jsons::Value>& record) {
     for (std::size_t k = 0; k < columns.size(); ++k) {
-      jsons::Value v = columns[k].cell(record);
+      jsons::Value v = columns[k].cell.take(record[field_of[k]]);
       if (v.IsString()) {
         cells[k] = v.TakeString();
       } else if (!v.IsNull()) {
@@ -49,7 +57,7 @@ Result PrintStreamedList(const Context& ctx, Sent sent, std::string_view key, co
     ++rows;
   };
   AnswerPieces pieces(**sent);
-  if (!jsons::StreamList([&](std::string& p) { return pieces.Next(p); }, key, restart, add)) restart();
+  if (!jsons::StreamRecords([&](std::string& p) { return pieces.Next(p); }, key, fields, restart, add)) restart();
   if (pieces.Error()) return std::unexpected(*pieces.Error());
   if (rows == 0 && !none.empty()) {
     ctx.out() << none;

@@ -414,6 +414,44 @@ TEST(StreamList, Cases) {
   }
 }
 
+// Of each element only the members asked for, as the element StreamList
+// hands out holds them (null for a missing one), on every text.
+TEST(StreamRecords, TakesTheMembersStreamListFinds) {
+  const std::vector<std::string> fields = {"id", "b", "c"};
+  std::vector<StreamCase> cases = StreamCases();
+  cases.push_back({"members of every kind, nested ones passed over",
+                   R"({"L":[{"id":"x","skip":{"a":[{"b":1}]},"b":{"c":[1,{"d":2}]},"id":7},[{"id":1}],"s",{"c":true}]})",
+                   true,
+                   {}});
+  for (const auto& c : cases) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+      std::size_t at = 0;
+      PieceSource next = [&](std::string& piece) {
+        if (at >= c.text.size()) return false;
+        piece = c.text.substr(at, size);
+        at += piece.size();
+        return true;
+      };
+      std::vector<std::string> want;
+      const bool want_ok = StreamList(next, "L", [&] { want.clear(); }, [&](Value v) {
+        std::string line;
+        for (const std::string& f : fields) line += DumpValue(GetMap(v, "").first.Get(f)) + ";";
+        want.push_back(line);
+      });
+      at = 0;
+      std::vector<std::string> got;
+      const bool ok = StreamRecords(next, "L", fields, [&] { got.clear(); }, [&](std::vector<Value>& record) {
+        std::string line;
+        for (Value& v : record) line += DumpValue(std::exchange(v, Value())) + ";";
+        got.push_back(line);
+      });
+      EXPECT_EQ(ok, want_ok);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 // A long text is decoded in parts that are joined at its end: however long,
 // it reads as Load reads it.
 TEST(StreamList, VeryLongTextReadWhole) {

@@ -122,6 +122,114 @@ class Picker {
   std::optional<impl::Builder> building_;
 };
 
+// The events for StreamRecords: as Picker, but of each element (level 2)
+// only the members named in `fields` are kept, each in its slot; the
+// element object is level 3, a member's own list or object level 4 on, built
+// by a Builder.
+class RecordPicker {
+ public:
+  using json = nlohmann::json;
+
+  RecordPicker(std::string_view key, const std::vector<std::string>& fields, const std::function<void()>& restart,
+               const std::function<void(std::vector<Value>&)>& record)
+      : key_(key), fields_(fields), restart_(restart), record_(record), slots_(fields.size()) {}
+
+  bool null() {
+    return Scalar([](impl::Builder& b) { return b.null(); }, [] { return Value(); });
+  }
+  bool boolean(bool v) {
+    return Scalar([&](impl::Builder& b) { return b.boolean(v); }, [&] { return Value(v); });
+  }
+  bool number_float(json::number_float_t d, const std::string& s) {
+    return Scalar([&](impl::Builder& b) { return b.number_float(d, s); }, [&] { return Value(d); });
+  }
+  bool string(std::string& s) {
+    return Scalar([&](impl::Builder& b) { return b.string(s); }, [&] { return Value(std::move(s)); });
+  }
+  bool key(std::string& name) {
+    if (building_) return building_->key(name);
+    if (depth_ == 1) {
+      watched_ = name == key_;
+      if (watched_) restart_();
+    } else if (depth_ == 3 && in_list_) {
+      slot_ = fields_.size();
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i] == name) {
+          slot_ = i;
+          break;
+        }
+      }
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(true); }
+  bool end_array() { return Close(false); }
+
+ private:
+  bool Wanted() const { return slot_ < fields_.size(); }
+
+  template <class Build, class Make>
+  bool Scalar(Build&& build, Make&& make) {
+    if (depth_ == 0) return false;  // the text is no object
+    if (depth_ == 1) watched_ = false;
+    if (!in_list_) return true;
+    if (building_) return build(*building_);
+    if (depth_ == 2) {
+      Emit();  // an element that is no object: no members
+    } else if (depth_ == 3 && Wanted()) {
+      slots_[slot_] = make();
+    }
+    return true;
+  }
+  bool Open(bool object) {
+    if (depth_ >= kMaxDepth) return false;
+    if (depth_ == 0 && !object) return false;
+    if (depth_ == 1) {
+      in_list_ = watched_ && !object;
+      watched_ = false;
+    }
+    ++depth_;
+    if (in_list_ && depth_ == 3) slot_ = fields_.size();  // an element begins
+    if (!in_list_ || depth_ < 4) return true;
+    if (!building_) {
+      if (depth_ > 4 || !Wanted()) return true;  // inside a member passed over
+      building_.emplace();
+    }
+    return object ? building_->start_object(0) : building_->start_array(0);
+  }
+  bool Close(bool object) {
+    --depth_;
+    if (building_) {
+      if (!(object ? building_->end_object() : building_->end_array())) return false;
+      if (depth_ == 3) {
+        slots_[slot_] = std::move(building_->root);
+        building_.reset();
+      }
+      return true;
+    }
+    if (depth_ == 1) in_list_ = false;
+    if (in_list_ && depth_ == 2) Emit();
+    return true;
+  }
+  void Emit() {
+    record_(slots_);
+    for (Value& v : slots_) v = Value();
+  }
+
+  std::string_view key_;
+  const std::vector<std::string>& fields_;
+  const std::function<void()>& restart_;
+  const std::function<void(std::vector<Value>&)>& record_;
+  std::vector<Value> slots_;
+  std::size_t slot_ = 0;   // of the member being read in an element; fields_.size(): not wanted
+  std::size_t depth_ = 0;  // containers open
+  bool watched_ = false;
+  bool in_list_ = false;
+  std::optional<impl::Builder> building_;  // a wanted member's list or object
+};
+
 // The parser's events for StreamObject: the whole document is built; its
 // root must be an object.
 class Document {
@@ -283,6 +391,12 @@ class MemberWriter {
 };
 
 }  // namespace
+
+bool StreamRecords(const PieceSource& next, std::string_view key, const std::vector<std::string>& fields,
+                   const std::function<void()>& restart, const std::function<void(std::vector<Value>&)>& record) {
+  RecordPicker picker(key, fields, restart, record);
+  return Scan(next, picker);
+}
 
 std::optional<JsonObj> StreamObject(const PieceSource& next) {
   Document doc;
