@@ -173,10 +173,7 @@ func TestIdentifierCharactersInTheAddress(t *testing.T) {
 	if d.code != 0 {
 		t.Fatalf("driver: %+v", d)
 	}
-	reqs := b.Service.Requests()
-	if len(reqs) != 1 || reqs[0].URI != "/v3/sessions/a%20b/../c?x=1%202" {
-		t.Fatalf("requests: %+v", reqs)
-	}
+	harness.CheckRequests(t, b, harness.Sent("GET /v3/sessions/a%20b/../c?x=1%202", ""))
 }
 
 func TestProxyTrustAndUnreachableService(t *testing.T) {
@@ -337,24 +334,17 @@ func TestRedirects(t *testing.T) {
 			if d.code != 0 || d.status != 200 || string(d.body) != "landed" || d.shown["X-Hop"] != "final" {
 				t.Fatalf("driver: %+v", d)
 			}
-			reqs := b.Service.Requests()
-			if len(reqs) != len(c.want) {
-				t.Fatalf("requests: %+v", reqs)
+			// Every hop keeps the request's own headers; the identity goes
+			// only to the service's host.
+			var want []harness.Request
+			for _, w := range c.want {
+				header := harness.Identity("Sessionid: s1")
+				if !w.identity {
+					header = []string{"Sessionid: s1", "Connection: Close", "Content-Type: application/json"}
+				}
+				want = append(want, harness.Request{Method: w.method, URI: w.path, Body: w.body, Host: w.host, Header: header})
 			}
-			for i, w := range c.want {
-				r := reqs[i]
-				got := hop{r.Method, r.Host, r.Path, string(r.Body),
-					r.Header.Get("X-Auth-Token") == "bearer test-token" && r.Header.Get("X-Auth-Project-Id") == "space-guid-1"}
-				if got != w {
-					t.Errorf("request %d: got %+v, want %+v", i, got, w)
-				}
-				if _, sent := r.Header["X-Auth-Token"]; sent != w.identity {
-					t.Errorf("request %d: X-Auth-Token present %v", i, sent)
-				}
-				if r.Header.Get("Sessionid") != "s1" || r.Header.Get("Content-Type") != "application/json" {
-					t.Errorf("request %d lost the request's own headers: %v", i, r.Header)
-				}
-			}
+			harness.CheckRequests(t, b, want...)
 		})
 	}
 }

@@ -469,13 +469,12 @@ func TestResumeAfterCutConnection(t *testing.T) {
 					t.Fatalf("run %d cut at %d: stdout %q stderr %q exit %d", i, cut, res.Stdout, res.Stderr, res.Code)
 				}
 			}
-			var sizes []string
-			for _, r := range bed.Service.Requests() {
-				sizes = append(sizes, r.Header.Get("Size"))
+			// Each run asks from where the file ends.
+			var asked []harness.Request
+			for _, size := range []string{"0", "1", "70001", "700000", "1048578"} {
+				asked = append(asked, harness.Sent("GET "+cmd.path, "", "Size: "+size, "Output: out.json", "Sessionid: s-3"))
 			}
-			if strings.Join(sizes, ",") != "0,1,70001,700000,1048578" {
-				t.Fatalf("SIZE sent: %v", sizes)
-			}
+			harness.CheckRequests(t, bed, asked...)
 		})
 	}
 }
