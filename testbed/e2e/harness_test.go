@@ -210,9 +210,7 @@ func TestProxyRefusesUnknownTargets(t *testing.T) {
 	if got := b.Proxy.Targets(); !reflect.DeepEqual(got, want) {
 		t.Errorf("proxy targets %q, want %q", got, want)
 	}
-	if n := len(b.Service.Requests()); n != 0 {
-		t.Errorf("service received %d requests", n)
-	}
+	harness.CheckRequests(t, b)
 }
 
 // The streaming helper resumes at "SIZE" and states the whole size; wrapped
