@@ -30,9 +30,10 @@ Failure NoRegistration() { return InputFailure(T("CommandError: You must provide
 // milliseconds are dropped toward zero and the second is shown in the local
 // zone, as the context writes it. A registration without a number there, or
 // with one beyond what a time can hold, shows an empty cell.
-std::string CreatedAt(const Context& ctx, const jsons::Value& registration) {
-  auto [ms, found] = jsons::GetNumber(registration, "created_at");
-  if (!found || !std::isfinite(ms)) return {};
+std::string CreatedAt(const Context& ctx, const jsons::Value& created_at) {
+  if (!created_at.IsNumber()) return {};
+  const double ms = created_at.AsNumber();
+  if (!std::isfinite(ms)) return {};
   double whole = std::trunc(ms);
   constexpr double kTwo63 = 9223372036854775808.0;
   if (whole >= kTwo63 || whole < -kTwo63) return {};
@@ -147,7 +148,9 @@ Result profile_list(Context& ctx) {
                             {T("Name"), TextOf("name")},
                             {T("Request_host"), TextOf("request_host")},
                             {T("Upstream_url"), TextOf("upstream_url")},
-                            {T("Created_at"), [&ctx](jsons::Value& r) { return jsons::Value(CreatedAt(ctx, r)); }}});
+                            {T("Created_at"), {"created_at", [&ctx](jsons::Value& created_at) {
+                                                  return jsons::Value(CreatedAt(ctx, created_at));
+                                                }}}});
 }
 
 Result profile_show(Context& ctx) {
@@ -160,7 +163,7 @@ Result profile_show(Context& ctx) {
   // every locale, while the property names are translated. An answer that is
   // not one JSON object shows empty values.
   return PrintObjectTable(ctx, **resp, T("property"), T("value"), [&ctx](jsons::Value& registration) {
-    std::string created = CreatedAt(ctx, registration);
+    std::string created = CreatedAt(ctx, jsons::Get(registration, "created_at").first);
     static constexpr std::pair<const char*, const char*> kRows[] = {
         {"Id", "id"}, {"Name", "name"}, {"Request_host", "request_host"}, {"Upstream_url", "upstream_url"}};
     PairRows rows;

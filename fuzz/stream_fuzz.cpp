@@ -3,7 +3,9 @@
 // answer. StreamList succeeds exactly when JsonObj::Load reads the trimmed
 // text as an object, and hands out the elements Load finds under the key;
 // StreamObject reads the same document as Load; StreamMembers succeeds on
-// the same texts and writes each member as Dump writes the member Load keeps.
+// the same texts and writes each member as Dump writes the member Load keeps;
+// StreamRecords succeeds on them too and hands out, of each element, the
+// members of the few names asked for that Load finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -63,5 +65,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::map<std::string, std::string> want_members;
   for (const auto& [k, v] : MembersOf(doc)) want_members[k] = DumpValue(v);
   Check(members == want_members, "StreamMembers wrote other members than Load keeps");
+
+  // Keys of one or two letters, as the fuzzer finds them.
+  const std::vector<std::string> fields = {"a", "b", "L", ""};
+  at = 0;
+  std::vector<std::string> records;
+  const bool records_ok = StreamRecords(next, "L", fields, [&] { records.clear(); }, [&](std::vector<Value>& r) {
+    std::string line;
+    for (const Value& v : r) line += DumpValue(v) + ";";
+    records.push_back(line);
+  });
+  Check(records_ok == ok, "StreamRecords and StreamList disagree on the text");
+  std::vector<std::string> want_records;
+  for (const Value& v : ListAt(doc, "L")) {
+    std::string line;
+    for (const std::string& f : fields) {
+      const Members* m = v.MembersPtr();
+      auto it = m ? m->find(f) : Members::const_iterator();
+      line += (m && it != m->end() ? DumpValue(it->second) : std::string("null")) + ";";
+    }
+    want_records.push_back(line);
+  }
+  Check(records == want_records, "StreamRecords handed out other members than Load finds");
   return 0;
 }

@@ -371,6 +371,20 @@ const std::vector<StreamCase>& StreamCases() {
        "{\"L\":[\"x\xff\xe2\x82y\",\"\\ud800\",\"\\ud83d\\ude00\",\"\xc3\xa9\\\"\"]}", true,
        {"\"x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdy\"", "\"\xef\xbf\xbd\"", "\"\xf0\x9f\x98\x80\"", "\"\xc3\xa9\\\"\""}},
       {"negative zero keeps its sign", R"({"L":[-0,1e-0]})", true, {"-0", "1"}},
+      {"numbers read to the nearest value",
+       R"({"L":[0.1,1234567.5,-2.5E-3,1e22,1e23,123456789012345678,9007199254740993,4.9e-324,1e-400,0e99999]})",
+       true,
+       {"0.1", "1.2345675e+06", "-0.0025", "1e+22", "1e+23", "1.2345678901234568e+17", "9.007199254740992e+15",
+        "5e-324", "0", "0"}},
+      {"number too large", R"({"L":[1e400]})", false, {}},
+      {"a leading zero", R"({"L":[01]})", false, {}},
+      {"no digit before the point", R"({"L":[.5]})", false, {}},
+      {"number without fraction digits", R"({"L":[1.]})", false, {}},
+      {"number without exponent digits", R"({"L":[1e+]})", false, {}},
+      {"a bare minus", R"({"L":[-]})", false, {}},
+      {"a plus sign", R"({"L":[+1]})", false, {}},
+      {"a word that is no literal", R"({"L":[tru]})", false, {}},
+      {"literals", R"({"L":[true,false,null]})", true, {"true", "false", "null"}},
       {"deepest readable", "{\"L\":" + Nested(kMaxDepth - 1, "1") + "}", true, {Nested(kMaxDepth - 2, "1")}},
       {"too deep in the list", "{\"L\":" + Nested(kMaxDepth) + "}", false, {}},
       {"too deep elsewhere", "{\"x\":" + Nested(100000) + ",\"L\":[1]}", false, {}},
@@ -397,6 +411,44 @@ TEST(StreamList, Cases) {
       if (c.ok) {
         EXPECT_EQ(got, c.want);
       }
+    }
+  }
+}
+
+// Of each element only the members asked for, as the element StreamList
+// hands out holds them (null for a missing one), on every text.
+TEST(StreamRecords, TakesTheMembersStreamListFinds) {
+  const std::vector<std::string> fields = {"id", "b", "c"};
+  std::vector<StreamCase> cases = StreamCases();
+  cases.push_back({"members of every kind, nested ones passed over",
+                   R"({"L":[{"id":"x","skip":{"a":[{"b":1}]},"b":{"c":[1,{"d":2}]},"id":7},[{"id":1}],"s",{"c":true}]})",
+                   true,
+                   {}});
+  for (const auto& c : cases) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+      std::size_t at = 0;
+      PieceSource next = [&](std::string& piece) {
+        if (at >= c.text.size()) return false;
+        piece = c.text.substr(at, size);
+        at += piece.size();
+        return true;
+      };
+      std::vector<std::string> want;
+      const bool want_ok = StreamList(next, "L", [&] { want.clear(); }, [&](Value v) {
+        std::string line;
+        for (const std::string& f : fields) line += DumpValue(GetAt(GetMap(v, "").first, f)) + ";";
+        want.push_back(line);
+      });
+      at = 0;
+      std::vector<std::string> got;
+      const bool ok = StreamRecords(next, "L", fields, [&] { got.clear(); }, [&](std::vector<Value>& record) {
+        std::string line;
+        for (Value& v : record) line += DumpValue(std::exchange(v, Value())) + ";";
+        got.push_back(line);
+      });
+      EXPECT_EQ(ok, want_ok);
+      EXPECT_EQ(got, want);
     }
   }
 }

@@ -64,20 +64,48 @@ void Table::AddRow(TableRow row) {
     if (it == row.end() || it->second.IsNull()) continue;
     cells[slot_[c]] = it->second.IsString() ? it->second.TakeString() : DefaultText(it->second);
   }
+  AddCells(cells);
+}
+
+void Table::AddRow(std::vector<std::string>& cells) {
+  if (fields_.empty()) return;
+  if (widths_.size() == fields_.size()) {
+    cells.resize(fields_.size());
+    AddCells(cells);
+    return;
+  }
+  // Columns of the same name share one cell: the first one's text.
+  std::vector<std::string> shared(widths_.size());
+  std::vector<bool> filled(widths_.size());
+  for (std::size_t c = 0; c < fields_.size() && c < cells.size(); ++c) {
+    if (filled[slot_[c]]) continue;
+    filled[slot_[c]] = true;
+    shared[slot_[c]] = std::move(cells[c]);
+  }
+  for (std::string& cell : cells) cell.clear();
+  AddCells(shared);
+}
+
+void Table::AddCells(std::vector<std::string>& cells) {
   std::size_t size = 0;
   for (const auto& cell : cells) size += cell.size() < kOwnText ? cell.size() : 0;
-  std::string text;
-  text.reserve(size);
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back().reserve(std::max(size, kBlock));
+  }
+  std::string& text = blocks_.back();
+  const std::size_t start = text.size();
+  rows_.push_back(static_cast<std::uint64_t>(blocks_.size() - 1) << 32 | start);
   for (std::size_t s = 0; s < cells.size(); ++s) {
     widths_[s] = std::max(widths_[s], DisplayWidth(cells[s]) + 2);
     if (cells[s].size() < kOwnText) {
       text += cells[s];
+      cells[s].clear();
     } else {
       own_.emplace(ends_.size(), std::move(cells[s]));
+      cells[s] = std::string();
     }
-    ends_.push_back(text.size());
+    ends_.push_back(text.size() - start);
   }
-  rows_.push_back(std::move(text));
 }
 
 std::string_view Table::cell(std::size_t row, std::size_t column) const {
@@ -86,7 +114,8 @@ std::string_view Table::cell(std::size_t row, std::size_t column) const {
     if (auto it = own_.find(i); it != own_.end()) return it->second;
   }
   std::size_t begin = slot_[column] == 0 ? 0 : ends_[i - 1];
-  return std::string_view(rows_[row]).substr(begin, ends_[i] - begin);
+  const std::string& block = blocks_[rows_[row] >> 32];
+  return std::string_view(block).substr((rows_[row] & 0xffffffffu) + begin, ends_[i] - begin);
 }
 
 // Writes the table's lines through one small buffer: a line of ordinary

@@ -5,6 +5,8 @@
 //	refplugin <port> SendMetadata      ping, SetPluginMetadata, exit
 //	refplugin <port> ob --version      ping, metadata, the five host calls, version line
 //	refplugin <port> ob session list   the same, then GET /v3/sessions and the table
+//	refplugin <port> ob status         the same, then GET /v3/events and the day table
+//	refplugin <port> ob session show ID  the same, then GET /v3/sessions/ID and the member table
 package main
 
 import (
@@ -85,7 +87,7 @@ func call(addr, method string, arg, reply interface{}) error {
 
 func main() {
 	if len(os.Args) < 3 {
-		fmt.Println("usage: refplugin <port> SendMetadata | ob --version | ob session list")
+		fmt.Println("usage: refplugin <port> SendMetadata | ob --version | ob session list | ob status | ob session show ID")
 		os.Exit(1)
 	}
 	addr := "127.0.0.1:" + os.Args[1]
@@ -125,16 +127,25 @@ func main() {
 	os.Setenv("OB_ORG", org.Guid)
 	os.Setenv("OB_TOKEN", token)
 	words := strings.Join(os.Args[2:], " ")
+	if len(os.Args) == 6 && words == "ob session show "+os.Args[5] {
+		words = "ob session show"
+	}
+	var err error
 	switch words {
 	case "ob --version", "ob -v":
 		fmt.Println("cf ob version " + version)
 	case "ob session list":
-		if err := sessionList(os.Stdout); err != nil {
-			fmt.Fprintln(os.Stderr, err)
-			os.Exit(1)
-		}
+		err = sessionList(os.Stdout)
+	case "ob status":
+		err = status(os.Stdout)
+	case "ob session show":
+		err = sessionShow(os.Stdout, os.Args[5])
 	default:
-		fmt.Println("refplugin only knows ob --version and ob session list")
+		fmt.Println("refplugin only knows ob --version, ob session list, ob status and ob session show")
+		os.Exit(1)
+	}
+	if err != nil {
+		fmt.Fprintln(os.Stderr, err)
 		os.Exit(1)
 	}
 }
