@@ -70,6 +70,23 @@ Result PrintStreamedList(const Context& ctx, Sent sent, std::string_view key, co
   return {};
 }
 
+Result PrintObjectTable(const Context& ctx, Response& resp, const std::string& left, const std::string& right,
+                        const std::function<PairRows(jsons::Value&)>& rows) {
+  AnswerPieces pieces(resp);
+  jsons::Value answer =
+      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
+  if (pieces.Error()) return std::unexpected(*pieces.Error());
+  Table table = NewTable({left, right});
+  for (auto& [left_cell, right_cell] : rows(answer)) {
+    TableRow row;
+    row.emplace(left, std::move(left_cell));
+    row.emplace(right, std::move(right_cell));
+    table.AddRow(std::move(row));
+  }
+  table.Print(ctx.out());
+  return {};
+}
+
 Table StreamedMemberTable(const jsons::PieceSource& next, const std::string& name_header,
                           const std::string& value_header) {
   // In key byte order, the last of a repeated key winning, as in a JsonObj:

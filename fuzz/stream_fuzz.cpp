@@ -20,6 +20,7 @@
 #include "util/ascii.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
+#include "tests/json_reads.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view whole = ob::TrimSpace(text);
   JsonObj doc = JsonObj::Empty();
-  const bool want_ok = !whole.empty() && whole != "null" && doc.Load(whole).empty();
+  const bool want_ok = !whole.empty() && whole != "null" && LoadText(doc, whole).empty();
   Check(ok == want_ok, ok ? "StreamList took a text that Load refuses"
                           : "StreamList refused a text that Load takes");
   at = 0;
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(object.has_value() == ok, "StreamObject and StreamList disagree on the text");
   if (!ok) return 0;
   std::vector<std::string> want;
-  for (const Value& v : doc.GetSlice("L")) want.push_back(DumpValue(v));
+  for (const Value& v : ListAt(doc, "L")) want.push_back(DumpValue(v));
   Check(got == want, "StreamList handed out other elements than Load finds");
   Check(object->Dump() == doc.Dump(), "StreamObject read another document than Load");
 
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool members_ok = StreamMembers(next, [&](std::string k, std::string t) { members[std::move(k)] = std::move(t); });
   Check(members_ok == ok, "StreamMembers and StreamList disagree on the text");
   std::map<std::string, std::string> want_members;
-  for (const auto& [k, v] : doc.members()) want_members[k] = DumpValue(v);
+  for (const auto& [k, v] : MembersOf(doc)) want_members[k] = DumpValue(v);
   Check(members == want_members, "StreamMembers wrote other members than Load keeps");
 
   // Keys of one or two letters, as the fuzzer finds them.
@@ -76,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   });
   Check(records_ok == ok, "StreamRecords and StreamList disagree on the text");
   std::vector<std::string> want_records;
-  for (const Value& v : doc.GetSlice("L")) {
+  for (const Value& v : ListAt(doc, "L")) {
     std::string line;
     for (const std::string& f : fields) {
       const Members* m = v.MembersPtr();

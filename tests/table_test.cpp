@@ -1,5 +1,6 @@
 // Table: widths in terminal columns, default cell texts, the five kinds of lines.
 #include "util/table.h"
+#include "tests/json_reads.h"
 
 #include <gtest/gtest.h>
 

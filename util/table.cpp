@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <ostream>
-#include <unordered_set>
 
+#include "util/jsons/walk.h"
 #include "util/numbers.h"
 
 namespace ob {
@@ -195,21 +195,15 @@ void Table::Print(std::ostream& out) const {
   printDash(lines);
 }
 
-std::string DefaultText(const jsons::Value& root) {
-  // Iterative, like the JSON writer: nested lists and objects of any depth
-  // are written without recursion; a container met again inside itself is
-  // written as "<cycle>".
-  struct Frame {
-    const jsons::List* list = nullptr;
-    const jsons::Members* members = nullptr;
-    std::size_t index = 0;
-    jsons::Members::const_iterator it;
-    bool first = true;
-  };
-  std::vector<Frame> stack;
-  std::unordered_set<const void*> open;
-  std::string out;
-  auto start = [&](const jsons::Value& v) {
+namespace {
+
+// The table's text of each thing the walk meets: lists as "[a b]", objects
+// as "map[k:v]", texts as they are, a container met again inside itself as
+// "<cycle>".
+struct CellText {
+  std::string& out;
+
+  bool Scalar(const jsons::Value& v) {
     if (v.IsNull()) {
       out += "<nil>";
     } else if (v.IsBool()) {
@@ -218,47 +212,35 @@ std::string DefaultText(const jsons::Value& root) {
       out += FormatWhole(v.AsWhole());
     } else if (v.IsFloat()) {
       out += FormatFloat(v.AsNumber());
-    } else if (v.IsString()) {
+    } else {
       out += v.AsString();
-    } else if (const jsons::List* l = v.ListPtr(); v.IsList()) {
-      if (l && !open.insert(l).second) {
-        out += "<cycle>";
-        return;
-      }
-      out += '[';
-      stack.push_back(Frame{.list = l});
-    } else {
-      const jsons::Members* m = v.MembersPtr();
-      if (m && !open.insert(m).second) {
-        out += "<cycle>";
-        return;
-      }
-      out += "map[";
-      stack.push_back(Frame{.members = m, .it = m ? m->begin() : jsons::Members::const_iterator()});
     }
-  };
-  start(root);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    bool more = f.list ? f.index < f.list->size() : (f.members && f.it != f.members->end());
-    if (!more) {
-      open.erase(f.list ? static_cast<const void*>(f.list) : f.members);
-      stack.pop_back();
-      out += ']';
-      continue;
-    }
-    if (!f.first) out += ' ';
-    f.first = false;
-    const jsons::Value* child;
-    if (f.list) {
-      child = &(*f.list)[f.index++];
-    } else {
-      out += f.it->first;
-      out += ':';
-      child = &(f.it++)->second;
-    }
-    start(*child);
+    return true;
   }
+  bool Open(bool list, bool, std::size_t) {
+    out += list ? "[" : "map[";
+    return true;
+  }
+  void Element(bool first, std::size_t) {
+    if (!first) out += ' ';
+  }
+  void Key(const std::string& key) {
+    out += key;
+    out += ':';
+  }
+  void Close(bool, bool, std::size_t) { out += ']'; }
+  bool Cycle() {
+    out += "<cycle>";
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string DefaultText(const jsons::Value& root) {
+  std::string out;
+  CellText text{out};
+  (void)jsons::Walk(root, text);
   return out;
 }
 

@@ -16,68 +16,15 @@ import (
 	"os"
 	"strings"
 	"time"
+
+	"cfob/testbed/host"
 )
-
-type VersionType struct {
-	Major int
-	Minor int
-	Build int
-}
-
-type Usage struct {
-	Usage   string
-	Options map[string]string
-}
-
-type Command struct {
-	Name         string
-	Alias        string
-	HelpText     string
-	UsageDetails Usage
-}
-
-type PluginMetadata struct {
-	Name           string
-	Version        VersionType
-	LibraryVersion VersionType
-	MinCliVersion  VersionType
-	Commands       []Command
-}
-
-type QuotaFields struct {
-	Guid                    string
-	Name                    string
-	MemoryLimit             int64
-	InstanceMemoryLimit     int64
-	RoutesLimit             int
-	ServicesLimit           int
-	NonBasicServicesAllowed bool
-}
-
-type OrganizationFields struct {
-	Guid            string
-	Name            string
-	QuotaDefinition QuotaFields
-}
-
-type Organization struct {
-	OrganizationFields
-}
-
-type SpaceFields struct {
-	Guid string
-	Name string
-}
-
-type Space struct {
-	SpaceFields
-}
 
 // version is the plugin's, given by scripts/bench (-ldflags -X main.version=...).
 var version = "0.0.0"
 
-func versionType() VersionType {
-	var v VersionType
+func versionType() host.VersionType {
+	var v host.VersionType
 	fmt.Sscanf(version, "%d.%d.%d", &v.Major, &v.Minor, &v.Build)
 	return v
 }
@@ -101,14 +48,14 @@ func usage() string {
 	return b.String()
 }
 
-func metadata() PluginMetadata {
-	return PluginMetadata{
+func metadata() host.PluginMetadata {
+	return host.PluginMetadata{
 		Name:    "Corvane-Orbalog",
 		Version: versionType(),
-		Commands: []Command{{
+		Commands: []host.Command{{
 			Name:         "ob",
 			HelpText:     "Corvane Orbalog plug-in.",
-			UsageDetails: Usage{Usage: usage()},
+			UsageDetails: host.Usage{Usage: usage()},
 		}},
 	}
 }
@@ -158,8 +105,8 @@ func main() {
 	}
 	var endpoint, token string
 	var loggedIn bool
-	var org Organization
-	var space Space
+	var org host.Organization
+	var space host.Space
 	if err := call(addr, "ApiEndpoint", "", &endpoint); err != nil {
 		fmt.Println("Cannot continue. Is your API endpoint set?")
 		os.Exit(1)

@@ -116,8 +116,6 @@ Members* Value::MembersPtr() const {
   return m ? m->get() : nullptr;
 }
 
-std::string DumpValue(const Value& v) { return Dump(v); }
-
 std::pair<std::string, bool> GetString(const Value& v, std::string_view path) {
   auto [found, ok] = Get(v, path);
   if (!ok || !found.IsString()) return {std::string(), false};
