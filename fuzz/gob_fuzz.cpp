@@ -17,6 +17,7 @@
 
 #include "fuzz/check.h"
 #include "shell/host/gob.h"
+#include "tests/gob_source.h"
 #include "shell/host/gob_wire.h"
 #include "shell/host/host.h"
 

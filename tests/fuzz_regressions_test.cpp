@@ -8,6 +8,7 @@
 
 #include "profile/doc.h"
 #include "shell/host/gob.h"
+#include "tests/gob_source.h"
 #include "shell/host/gob_wire.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"

@@ -1,6 +1,7 @@
 // The gob codec: number forms, the documented example, Go's own bytes,
 // round trips, and malformed input that must fail cleanly.
 #include "shell/host/gob.h"
+#include "tests/gob_source.h"
 
 #include <gtest/gtest.h>
 

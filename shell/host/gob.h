@@ -140,15 +140,6 @@ class Source {
                                                                          std::size_t n) = 0;
 };
 
-class StringSource final : public Source {
- public:
-  explicit StringSource(std::string_view bytes) : bytes_(bytes) {}
-  [[nodiscard]] std::expected<std::size_t, std::string> ReadSome(char* buf, std::size_t n) override;
-
- private:
-  std::string_view bytes_;
-};
-
 // Reads values from a stream, following the type definitions the peer sends.
 class Decoder {
  public:

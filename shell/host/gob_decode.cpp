@@ -2,7 +2,6 @@
 // definitions the peer sends, and decodes values by following them. Every
 // count is checked against the bytes present, and nesting is bounded.
 #include <bit>
-#include <cstring>
 
 #include "shell/host/gob.h"
 #include "shell/host/gob_wire.h"
@@ -69,11 +68,13 @@ namespace {
 
 using Got = std::expected<Value, std::string>;
 
+// Decodes the values of one message by following their type definitions.
 class Parser {
  public:
   Parser(Types& types, Reader& in) : types_(types), in_(in) {}
 
-  Got Field(std::int64_t type, int depth) {
+  // One value of any type: a struct member, an element, or the whole value.
+  Got ValueOf(std::int64_t type, int depth) {
     if (depth > kMaxDepth) return std::unexpected("the value is nested too deeply");
     if (++values_ > kMaxValues) return std::unexpected("the value has too many elements");
     const TypeDef* def = types_.Find(type);
@@ -141,9 +142,9 @@ class Parser {
         if (!n) return std::unexpected(n.error());
         v.items.reserve(*n * 2);
         for (std::size_t i = 0; i < *n; ++i) {
-          auto k = Field(def->key, depth + 1);
+          auto k = ValueOf(def->key, depth + 1);
           if (!k) return k;
-          auto e = Field(def->elem, depth + 1);
+          auto e = ValueOf(def->elem, depth + 1);
           if (!e) return e;
           v.items.push_back(std::move(*k));
           v.items.push_back(std::move(*e));
@@ -167,7 +168,7 @@ class Parser {
                                " fields of its type");
       }
       field += *delta;
-      auto m = Field(def.fields[field].type, depth + 1);
+      auto m = ValueOf(def.fields[field].type, depth + 1);
       if (!m) return m;
       m->name = def.fields[field].name;
       v.items.push_back(std::move(*m));
@@ -176,6 +177,9 @@ class Parser {
   }
 
  private:
+  // Go sends a float64 as its IEEE bits, byte-reversed, as an unsigned
+  // number: the exponent comes first and the mantissa's low bytes, mostly
+  // zero, last, so the number is short. Go's encoder does the same swap.
   std::expected<double, std::string> Float() {
     auto u = in_.Uint();
     if (!u) return std::unexpected(u.error());
@@ -185,7 +189,7 @@ class Parser {
   std::expected<void, std::string> Elements(Value& v, std::size_t n, std::int64_t elem, int depth) {
     v.items.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-      auto e = Field(elem, depth + 1);
+      auto e = ValueOf(elem, depth + 1);
       if (!e) return std::unexpected(e.error());
       v.items.push_back(std::move(*e));
     }
@@ -194,7 +198,9 @@ class Parser {
 
   // An interface value names its concrete type, may define types, and then
   // carries the value with its length. Nothing here can use such a value, so
-  // only the name is kept and the value is skipped.
+  // only the name is kept and the value is skipped. As in Go's decoder, the
+  // definitions are read and kept (later values may use them), and each is
+  // followed by the count of the part after it, which is read and dropped.
   std::expected<void, std::string> Interface(Value& v, int depth) {
     auto name = in_.Bytes();
     if (!name) return std::unexpected(name.error());
@@ -234,17 +240,10 @@ std::expected<Value, std::string> DecodeValue(Types& types, std::int64_t type, R
     if (!delta) return std::unexpected(delta.error());
     if (*delta != 0) return std::unexpected("a lone value that is not field 0");
   }
-  return p.Field(type, 0);
+  return p.ValueOf(type, 0);
 }
 
 }  // namespace wire
-
-std::expected<std::size_t, std::string> StringSource::ReadSome(char* buf, std::size_t n) {
-  const std::size_t k = std::min(n, bytes_.size());
-  std::memcpy(buf, bytes_.data(), k);
-  bytes_.remove_prefix(k);
-  return k;
-}
 
 std::expected<int, std::string> Decoder::ReadByte() {
   if (buffer_pos_ == buffer_len_) {
