@@ -60,9 +60,13 @@ CURLcode WatchTls(CURL*, void* ssl_ctx, void* data) {
   SSL_CTX_set_info_callback(ctx, &OnInfo);
   // No connection's secrets are logged, whatever libcurl was told.
   SSL_CTX_set_keylog_callback(ctx, nullptr);
-  // The buffer is made at the first read, during the handshake; reading
-  // ahead into it starts only once the service's connection stands.
+  // The buffer is made at the first read, during the handshake, and kept
+  // for the whole connection (libcurl asks OpenSSL to give its buffers
+  // back whenever they are empty, which, read ahead, is after nearly every
+  // read: a large block allocated and released each time); reading ahead
+  // into it starts only once the service's connection stands.
   SSL_CTX_set_default_read_buffer_len(ctx, kReadBuffer);
+  SSL_CTX_clear_mode(ctx, SSL_MODE_RELEASE_BUFFERS);
   watch->installed = true;
   watch->close_notify = false;
   return CURLE_OK;
