@@ -11,10 +11,13 @@
 namespace ob {
 namespace {
 
-// What one read from the connection may take: several records of up to 16
+// What one read from the connection may take: a few records of up to 16
 // KiB and their overhead, so that a fast service costs one system call per
-// several records instead of two per record.
-constexpr size_t kReadBuffer = 256 * 1024;
+// few records instead of two per record. Not more: at the start of each
+// record OpenSSL moves what remains unread in the buffer to its front, so a
+// larger buffer costs more copying than the calls it saves (measured on a 1
+// GiB download: 256 KiB spent 17 % of the time moving bytes, 64 KiB 7 %).
+constexpr size_t kReadBuffer = 64 * 1024;
 
 // Requests are made one at a time from one thread; the list is short.
 std::vector<std::pair<const void*, TlsWatch*>>& Watched() {
