@@ -1,5 +1,7 @@
 // Address escaping, and parsing through libcurl's URL parser.
 #include "client/address.h"
+
+#include <curl/curl.h>
 #include "util/ascii.h"
 
 #include <cctype>
@@ -37,25 +39,25 @@ size_t RestStart(std::string_view text) {
 
 using UrlHandle = std::unique_ptr<CURLU, void (*)(CURLU*)>;
 
-std::expected<std::string, CURLUcode> Part(const CurlApi& curl, const CURLU* url, CURLUPart part,
+std::expected<std::string, CURLUcode> Part(const CURLU* url, CURLUPart part,
                                            unsigned int flags) {
   char* text = nullptr;
-  if (CURLUcode rc = curl.url_get(url, part, &text, flags); rc != CURLUE_OK) {
+  if (CURLUcode rc = curl_url_get(const_cast<CURLU*>(url), part, &text, flags); rc != CURLUE_OK) {
     return std::unexpected(rc);
   }
   std::string out = text;
-  curl.free(text);
+  curl_free(text);
   return out;
 }
 
 // Fills an Address from a handle holding an absolute address.
-std::expected<Address, std::string> Describe(const CurlApi& curl, const CURLU* url) {
-  auto full = Part(curl, url, CURLUPART_URL, 0);
-  auto scheme = Part(curl, url, CURLUPART_SCHEME, 0);
-  auto host = Part(curl, url, CURLUPART_HOST, 0);
-  auto port = Part(curl, url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
+std::expected<Address, std::string> Describe(const CURLU* url) {
+  auto full = Part(url, CURLUPART_URL, 0);
+  auto scheme = Part(url, CURLUPART_SCHEME, 0);
+  auto host = Part(url, CURLUPART_HOST, 0);
+  auto port = Part(url, CURLUPART_PORT, CURLU_DEFAULT_PORT);
   for (const auto* part : {&full, &scheme, &host, &port}) {
-    if (!*part) return std::unexpected(std::string(curl.url_strerror(part->error())));
+    if (!*part) return std::unexpected(std::string(curl_url_strerror(part->error())));
   }
   Address out;
   out.url = *full;
@@ -93,35 +95,34 @@ std::string EscapeAddress(std::string_view text) {
   return out;
 }
 
-std::expected<Address, std::string> ParseAddress(const CurlApi& curl, std::string_view text) {
-  UrlHandle url(curl.url(), curl.url_cleanup);
+std::expected<Address, std::string> ParseAddress(std::string_view text) {
+  UrlHandle url(curl_url(), curl_url_cleanup);
   if (!url) return std::unexpected(std::string("out of memory"));
   std::string escaped = EscapeAddress(text);
   if (RestStart(escaped) == 0) return std::unexpected(std::string("missing protocol scheme"));
-  if (CURLUcode rc = curl.url_set(url.get(), CURLUPART_URL, escaped.c_str(), kParseFlags);
+  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), kParseFlags);
       rc != CURLUE_OK) {
-    return std::unexpected(std::string(curl.url_strerror(rc)));
+    return std::unexpected(std::string(curl_url_strerror(rc)));
   }
-  return Describe(curl, url.get());
+  return Describe(url.get());
 }
 
-std::expected<Address, std::string> ResolveAddress(const CurlApi& curl, const Address& base,
-                                                   std::string_view location) {
-  UrlHandle url(curl.url(), curl.url_cleanup);
+std::expected<Address, std::string> ResolveAddress(const Address& base, std::string_view location) {
+  UrlHandle url(curl_url(), curl_url_cleanup);
   if (!url) return std::unexpected(std::string("out of memory"));
-  if (CURLUcode rc = curl.url_set(url.get(), CURLUPART_URL, base.url.c_str(), kParseFlags);
+  if (CURLUcode rc = curl_url_set(url.get(), CURLUPART_URL, base.url.c_str(), kParseFlags);
       rc != CURLUE_OK) {
-    return std::unexpected(std::string(curl.url_strerror(rc)));
+    return std::unexpected(std::string(curl_url_strerror(rc)));
   }
   // Unlike an address typed by the user, a Location's dot segments are
   // resolved, as for any relative reference.
   std::string escaped = EscapeAddress(location);
   if (CURLUcode rc =
-          curl.url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME);
+          curl_url_set(url.get(), CURLUPART_URL, escaped.c_str(), CURLU_NON_SUPPORT_SCHEME);
       rc != CURLUE_OK) {
-    return std::unexpected(std::string(curl.url_strerror(rc)));
+    return std::unexpected(std::string(curl_url_strerror(rc)));
   }
-  return Describe(curl, url.get());
+  return Describe(url.get());
 }
 
 }  // namespace ob

@@ -5,8 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "client/curl_api.h"
-
 namespace ob {
 
 // An absolute address as it will be requested.
@@ -24,12 +22,10 @@ struct Address {
 std::string EscapeAddress(std::string_view text);
 
 // Reads `text` as an absolute address. The error is the cause alone.
-[[nodiscard]] std::expected<Address, std::string> ParseAddress(const CurlApi& curl,
-                                                               std::string_view text);
+[[nodiscard]] std::expected<Address, std::string> ParseAddress(std::string_view text);
 
 // Reads a redirect's Location value, which may be relative to `base`.
-[[nodiscard]] std::expected<Address, std::string> ResolveAddress(const CurlApi& curl,
-                                                                 const Address& base,
+[[nodiscard]] std::expected<Address, std::string> ResolveAddress(const Address& base,
                                                                  std::string_view location);
 
 }  // namespace ob

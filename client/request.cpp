@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "client/address.h"
-#include "client/curl_api.h"
+#include "client/curl_init.h"
 #include "client/escape.h"
 #include "client/header_lines.h"
 #include "client/transfer.h"
@@ -166,9 +166,8 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req, co
   };
 
   const platform::TlsConfiguration tls_configuration = platform::ChooseTlsConfiguration(env.openssl_conf);
-  auto curl = InitCurl(tls_configuration.read);
-  if (!curl) return fail(Kind::kNotSent, req.url, curl.error());
-  auto address = ParseAddress(**curl, req.url);
+  if (auto curl = InitCurl(tls_configuration.read); !curl) return fail(Kind::kNotSent, req.url, curl.error());
+  auto address = ParseAddress(req.url);
   if (!address) {
     return std::unexpected(RequestError{Kind::kBadAddress, EscapeControls("parse " + req.url + ": " + address.error())});
   }
@@ -210,7 +209,7 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req, co
     }
     Exchange exchange{method, address->url, body, HeaderLines(own, identity, with_identity), decode,
                       req.compress, trust, &env};
-    auto response = Transfer::Send(**curl, std::move(exchange));
+    auto response = Transfer::Send(std::move(exchange));
     if (!response) return fail(Kind::kExchange, shown, response.error());
     const std::string location = (*response)->Header("Location");
     const long status = (*response)->Status();
@@ -219,7 +218,7 @@ std::expected<std::unique_ptr<Response>, RequestError> DoRequest(Request req, co
       (*response)->SetWarnings(std::move(warnings));
       return std::unique_ptr<Response>(std::move(*response));
     }
-    auto next = ResolveAddress(**curl, *address, location);
+    auto next = ResolveAddress(*address, location);
     if (!next) return fail(Kind::kExchange, shown, "cannot follow the redirect to " + location + ": " + next.error());
     shown = next->url;
     if (redirects == kMaxRedirects) {

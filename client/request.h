@@ -37,10 +37,9 @@ struct ClientEnvironment {
   std::string cert_file;     // SSL_CERT_FILE: further trusted roots, a bundle
   std::string cert_dir;      // SSL_CERT_DIR: further hashed certificate folders
   std::string openssl_conf;  // OPENSSL_CONF
-  // The proxy libcurl takes for https addresses and the hosts it reaches
-  // directly (libcurl reads both itself; these only word a time-out).
+  // The proxy libcurl takes for https addresses (libcurl reads it, and
+  // NO_PROXY, itself): its password is masked in libcurl's causes.
   std::string proxy;
-  std::string no_proxy;
 };
 
 struct Request {

@@ -1,10 +1,14 @@
 // One exchange driven through libcurl's multi interface, so that the body
 // can be pulled by the caller instead of pushed into memory.
+//
+// The causes this file words are the client's own, in English like
+// libcurl's and the system's, beside which they stand in a request failure
+// ("Get <address>: <cause>"); the plugin's own messages are translated
+// where they are made.
 #include "client/transfer.h"
 
 #include "client/escape.h"
 #include "client/trace.h"
-#include "i18n/i18n.h"
 #include "platform/socket.h"
 #include "platform/trust.h"
 #include "util/ascii.h"
@@ -12,21 +16,27 @@
 
 #include <algorithm>
 #include <chrono>
+#include <optional>
 #include <cstdlib>
 
 namespace ob {
 namespace {
 
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
 // Name resolution and the TCP connection must be done within this time...
-constexpr long long kConnectMs = 30'000;
+constexpr seconds kConnectTime{30};
 // ...and the TLS handshake (with the proxy's tunnel, if any) within this time
 // after the TCP connection stands. libcurl has one limit for both phases, so
 // the sockets are watched here.
-constexpr long long kHandshakeMs = 10'000;
+constexpr seconds kHandshakeTime{10};
 // libcurl's own limit, only a backstop for the two above.
-constexpr long kBackstopMs = kConnectMs + kHandshakeMs;
+constexpr milliseconds kBackstop = kConnectTime + kHandshakeTime;
 // Body bytes held before libcurl is told to stop receiving.
 constexpr size_t kBufferLimit = 64 * 1024;
+
+std::string InSeconds(seconds time) { return std::to_string(time.count()) + " seconds"; }
 
 // Header values: only blanks and tabs around them are not part of the value.
 std::string_view Trim(std::string_view text) {
@@ -35,8 +45,8 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-// The next item of a comma-separated list (a header's values, NO_PROXY),
-// trimmed as a header value; `rest` moves past it and its comma.
+// The next item of a comma-separated header value, trimmed; `rest` moves
+// past it and its comma.
 std::string_view NextListItem(std::string_view& rest) {
   const size_t comma = rest.find(',');
   const std::string_view item = Trim(rest.substr(0, comma));
@@ -44,69 +54,38 @@ std::string_view NextListItem(std::string_view& rest) {
   return item;
 }
 
-// Whether libcurl sends a request for `url` (an https address) through a
-// proxy taken from the environment, by libcurl's rules: https_proxy or
-// HTTPS_PROXY, else all_proxy or ALL_PROXY, unless NO_PROXY (or no_proxy)
-// names the host, a domain it lies in, or "*".
-bool ProxyInUse(std::string_view url, const ClientEnvironment& env) {
-  if (env.proxy.empty()) return false;
-  const std::string_view no_proxy = env.no_proxy;
-  if (no_proxy.empty()) return true;
-  std::string_view host = url.substr(std::min(url.find("://") + 3, url.size()));
-  host = host.substr(0, host.find_first_of("/?#"));
-  if (size_t at = host.rfind('@'); at != std::string_view::npos) host.remove_prefix(at + 1);
-  if (host.starts_with('[')) {
-    host = host.substr(1, host.find(']') - 1);
-  } else {
-    host = host.substr(0, host.find(':'));
-  }
-  for (std::string_view list = no_proxy; !list.empty();) {
-    std::string_view entry = NextListItem(list);
-    if (entry == "*") return false;
-    if (entry.starts_with('.')) entry.remove_prefix(1);
-    if (entry.empty() || entry.size() > host.size()) continue;
-    const std::string_view tail = host.substr(host.size() - entry.size());
-    if (EqualFold(tail, entry) && (tail.size() == host.size() || host[host.size() - entry.size() - 1] == '.')) {
-      return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace
 
-Transfer::Transfer(const CurlApi& curl, Exchange exchange)
-    : curl_(curl), exchange_(std::move(exchange)) {}
+Transfer::Transfer(Exchange exchange) : exchange_(std::move(exchange)) {}
 
 Transfer::~Transfer() {
   ForgetTlsWatch(&tls_);
-  if (multi_ != nullptr && easy_ != nullptr) curl_.multi_remove_handle(multi_, easy_);
-  if (easy_ != nullptr) curl_.easy_cleanup(easy_);
-  if (multi_ != nullptr) curl_.multi_cleanup(multi_);
-  if (lines_ != nullptr) curl_.slist_free_all(lines_);
+  if (multi_ != nullptr && easy_ != nullptr) curl_multi_remove_handle(multi_, easy_);
+  if (easy_ != nullptr) curl_easy_cleanup(easy_);
+  if (multi_ != nullptr) curl_multi_cleanup(multi_);
+  if (lines_ != nullptr) curl_slist_free_all(lines_);
 }
 
-std::expected<std::unique_ptr<Transfer>, std::string> Transfer::Send(const CurlApi& curl,
-                                                                      Exchange exchange) {
-  std::unique_ptr<Transfer> transfer(new Transfer(curl, std::move(exchange)));
+std::expected<std::unique_ptr<Transfer>, std::string> Transfer::Send(Exchange exchange) {
+  std::unique_ptr<Transfer> transfer(new Transfer(std::move(exchange)));
   if (auto started = transfer->Start(); !started) return std::unexpected(started.error());
   if (auto headers = transfer->AwaitHeaders(); !headers) return std::unexpected(headers.error());
   return transfer;
 }
 
 std::expected<void, std::string> Transfer::Start() {
-  multi_ = curl_.multi_init();
-  easy_ = curl_.easy_init();
+  multi_ = curl_multi_init();
+  easy_ = curl_easy_init();
   if (multi_ == nullptr || easy_ == nullptr) return std::unexpected(std::string("out of memory"));
   for (const std::string& line : exchange_.header_lines) {
-    curl_slist* grown = curl_.slist_append(lines_, line.c_str());
+    curl_slist* grown = curl_slist_append(lines_, line.c_str());
     if (grown == nullptr) return std::unexpected(std::string("out of memory"));
     lines_ = grown;
   }
 
   CURLcode rc = CURLE_OK;
   auto set = [&](CURLoption option, auto value) {
-    if (rc == CURLE_OK) rc = curl_.easy_setopt(easy_, option, value);
+    if (rc == CURLE_OK) rc = curl_easy_setopt(easy_, option, value);
   };
   set(CURLOPT_ERRORBUFFER, static_cast<char*>(error_));
   set(CURLOPT_URL, exchange_.url.c_str());
@@ -131,7 +110,12 @@ std::expected<void, std::string> Transfer::Start() {
   // arrives unasked is undone all the same.
   if (exchange_.decode && exchange_.offer_codings) set(CURLOPT_ACCEPT_ENCODING, kAcceptedCodings);
   set(CURLOPT_HTTP_CONTENT_DECODING, 0L);
-  set(CURLOPT_CONNECTTIMEOUT_MS, kBackstopMs);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(kBackstop.count()));
+  // No signal handling around every call into libcurl: names are resolved
+  // on a thread of libcurl's own, not under an alarm, and its sockets send
+  // without raising SIGPIPE (MSG_NOSIGNAL, SO_NOSIGPIPE). SIGPIPE from
+  // standard output stays what it is for the rest of the program.
+  set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_TCP_KEEPALIVE, 1L);
   set(CURLOPT_TCP_KEEPIDLE, 30L);
   set(CURLOPT_TCP_KEEPINTVL, 30L);
@@ -152,85 +136,98 @@ std::expected<void, std::string> Transfer::Start() {
   set(CURLOPT_WRITEFUNCTION, &Transfer::OnBody);
   set(CURLOPT_WRITEDATA, static_cast<void*>(this));
   if (rc != CURLE_OK) {
-    return std::unexpected(std::string("cannot set up the request: ") + curl_.easy_strerror(rc));
+    return std::unexpected(std::string("cannot set up the request: ") + curl_easy_strerror(rc));
   }
   // libcurl takes the hook with OpenSSL, which every build links it with; a
   // refusal would only leave the watch uninstalled.
-  if (curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &WatchTls) == CURLE_OK) {
-    (void)curl_.easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&tls_));
+  if (curl_easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &WatchTls) == CURLE_OK) {
+    (void)curl_easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, static_cast<void*>(&tls_));
   }
-  if (CURLMcode mc = curl_.multi_add_handle(multi_, easy_); mc != CURLM_OK) {
-    return std::unexpected(std::string("cannot set up the request: ") + curl_.multi_strerror(mc));
+  if (CURLMcode mc = curl_multi_add_handle(multi_, easy_); mc != CURLM_OK) {
+    return std::unexpected(std::string("cannot set up the request: ") + curl_multi_strerror(mc));
   }
   return {};
+}
+
+void Transfer::Fail(std::string cause) {
+  phase_ = Phase::kFailed;
+  failure_ = std::move(cause);
 }
 
 std::expected<void, std::string> Transfer::AwaitHeaders() {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   const bool tls = exchange_.url.starts_with("https:");
-  long long connected_ms = -1;  // when a socket was first seen connected
+  std::optional<milliseconds> connected;  // when a socket was first seen connected
   while (true) {
     Perform();
-    if (headers_done_ || done_) break;
-    const long long elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-    long long deadline = -1;  // none once the request has gone out
-    if (!ready_) {
-      if (connected_ms < 0 && SocketConnected()) connected_ms = elapsed;
-      if (connected_ms < 0) {
-        deadline = kConnectMs;
-        if (elapsed >= deadline) failure_ = "connection set-up timed out after 30 seconds";
+    if (phase_ != Phase::kSetUp && phase_ != Phase::kRequested) break;
+    const auto elapsed = std::chrono::duration_cast<milliseconds>(Clock::now() - start);
+    std::optional<milliseconds> deadline;  // none once the request has gone out
+    if (phase_ == Phase::kSetUp) {
+      if (!connected && SocketConnected()) connected = elapsed;
+      if (!connected) {
+        deadline = kConnectTime;
+        if (elapsed >= *deadline) Fail("connection set-up timed out after " + InSeconds(kConnectTime));
       } else if (tls) {
-        deadline = connected_ms + kHandshakeMs;
-        if (elapsed >= deadline) {
-          failure_ = TunnelUnanswered() ? "the proxy did not answer the tunnel request within 10 seconds"
-                                        : "TLS handshake timed out after 10 seconds";
+        deadline = *connected + kHandshakeTime;
+        // Between the TCP connection and the service's TLS connection only
+        // a proxy's tunnel (and its TLS, for an https proxy) can stand: no
+        // handshake under way means the tunnel was not answered.
+        if (elapsed >= *deadline) {
+          Fail(tls_.HandshakeUnderWay()
+                   ? "TLS handshake timed out after " + InSeconds(kHandshakeTime)
+                   : "the proxy did not answer the tunnel request within " + InSeconds(kHandshakeTime));
         }
       }
     }
-    if (!failure_.empty()) {
-      done_ = true;
-      break;
-    }
-    Wait(static_cast<int>(deadline < 0 ? 1000 : std::clamp(deadline - elapsed, 1LL, 1000LL)));
+    if (phase_ == Phase::kFailed) break;
+    const long long wait = deadline ? std::clamp<long long>((*deadline - elapsed).count(), 1, 1000) : 1000;
+    Wait(static_cast<int>(wait));
   }
-  if (headers_done_) return CheckHeaders();
-  if (!failure_.empty()) return std::unexpected(failure_);
-  // libcurl reports a header line beyond its limit as lack of memory.
-  if (result_ == CURLE_OUT_OF_MEMORY) return std::unexpected(std::string("response header too large"));
-  if (result_ != CURLE_OK) return std::unexpected(Cause());
+  if (status_ != 0) return CheckHeaders();
+  if (phase_ == Phase::kFailed) return std::unexpected(failure_);
   return std::unexpected(std::string("the connection closed before a response arrived"));
 }
 
 void Transfer::Perform() {
-  int running = 0;
-  if (CURLMcode mc = curl_.multi_perform(multi_, &running); mc != CURLM_OK) {
-    done_ = true;
-    failure_ = curl_.multi_strerror(mc);
-    return;
-  }
-  int left = 0;
-  while (CURLMsg* msg = curl_.multi_info_read(multi_, &left)) {
-    if (msg->msg == CURLMSG_DONE && msg->easy_handle == easy_) {
-      done_ = true;
-      result_ = msg->data.result;
+  while (true) {
+    const unsigned long long before = arrived_;
+    int running = 0;
+    if (CURLMcode mc = curl_multi_perform(multi_, &running); mc != CURLM_OK) {
+      Fail(curl_multi_strerror(mc));
+      return;
     }
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+      if (msg->msg != CURLMSG_DONE || msg->easy_handle != easy_ || phase_ == Phase::kFailed) continue;
+      const CURLcode result = msg->data.result;
+      // libcurl reports a header line beyond its limit as lack of memory.
+      if (result == CURLE_OUT_OF_MEMORY && status_ == 0) {
+        Fail("response header too large");
+      } else if (result != CURLE_OK) {
+        Fail(Cause(result));
+      } else {
+        phase_ = Phase::kFinished;
+      }
+    }
+    // Bytes read ahead lie where libcurl's check for more to read does not
+    // look: it is made to look again (pausing and resuming is the one way
+    // its interface offers), for as long as that brings something.
+    if (arrived_ == before || (phase_ != Phase::kRequested && phase_ != Phase::kReceiving) ||
+        !TlsHoldsUnread(easy_)) {
+      return;
+    }
+    curl_easy_pause(easy_, CURLPAUSE_RECV);
+    curl_easy_pause(easy_, CURLPAUSE_CONT);
   }
 }
 
 void Transfer::Wait(int timeout_ms) {
   int ready = 0;
-  if (CURLMcode mc = curl_.multi_poll(multi_, nullptr, 0, timeout_ms, &ready); mc != CURLM_OK) {
-    done_ = true;
-    failure_ = curl_.multi_strerror(mc);
+  if (CURLMcode mc = curl_multi_poll(multi_, nullptr, 0, timeout_ms, &ready); mc != CURLM_OK) {
+    Fail(curl_multi_strerror(mc));
   }
-}
-
-bool Transfer::TunnelUnanswered() const {
-  long code = 0;
-  if (curl_.easy_getinfo(easy_, CURLINFO_HTTP_CONNECTCODE, &code) != CURLE_OK || code != 0) return false;
-  return ProxyInUse(exchange_.url, *exchange_.env);
 }
 
 bool Transfer::SocketConnected() const {
@@ -254,12 +251,14 @@ int Transfer::OnCloseSocket(void* self, curl_socket_t socket) {
 }
 
 int Transfer::OnReady(void* self, char*, char*, int, int) {
-  static_cast<Transfer*>(self)->ready_ = true;
+  auto* t = static_cast<Transfer*>(self);
+  if (t->phase_ == Phase::kSetUp) t->phase_ = Phase::kRequested;
+  ReadAhead(t->easy_);
   return CURL_PREREQFUNC_OK;
 }
 
-std::string Transfer::Cause() const {
-  if (error_[0] == '\0') return curl_.easy_strerror(result_);
+std::string Transfer::Cause(CURLcode result) const {
+  if (error_[0] == '\0') return curl_easy_strerror(result);
   // libcurl quotes a proxy address it cannot use whole, password and all.
   std::string cause = error_;
   constexpr std::string_view kMasked = "***";
@@ -288,8 +287,7 @@ std::vector<std::string> Transfer::HeaderValues(std::string_view name) const {
 
 std::expected<void, std::string> Transfer::CheckHeaders() {
   std::string length;
-  for (const auto& [key, value] : headers_) {
-    if (!EqualFold(key, "Content-Length")) continue;
+  for (const std::string& value : HeaderValues("Content-Length")) {
     if (!length.empty() && value != length) {
       return std::unexpected(std::string("the answer states two different Content-Length values"));
     }
@@ -313,23 +311,19 @@ std::expected<void, std::string> Transfer::CheckHeaders() {
     for (const std::string& coding : codings) all += (all.empty() ? "" : ", ") + coding;
     return std::unexpected("unsupported transfer coding \"" + all + "\"");
   }
+  const bool chunked = codings.size() == 1;
+  close_delimited_ = exchange_.method != "HEAD" && status_ != 204 && status_ != 304 && length.empty() && !chunked;
   if (exchange_.decode) {
     // A coding named on two lines is one list: both were applied.
-    std::string codings;
+    std::string content_codings;
     for (const std::string& value : HeaderValues("Content-Encoding")) {
-      codings += (codings.empty() ? "" : ", ") + value;
+      content_codings += (content_codings.empty() ? "" : ", ") + value;
     }
-    auto decoder = Decoder::For(codings);
+    auto decoder = Decoder::For(content_codings);
     if (!decoder) return std::unexpected(decoder.error());
     decoder_ = std::move(*decoder);
   }
   return {};
-}
-
-bool Transfer::CloseDelimited() const {
-  if (exchange_.method == "HEAD" || status_ == 204 || status_ == 304) return false;
-  if (!Header("Content-Length").empty()) return false;
-  return Lower(Header("Transfer-Encoding")).find("chunked") == std::string::npos;
 }
 
 std::expected<void, std::string> Transfer::CheckEnd() {
@@ -338,7 +332,7 @@ std::expected<void, std::string> Transfer::CheckEnd() {
   }
   // Without a length, only the close_notify alert tells a whole body from
   // one whose connection was cut.
-  if (tls_.installed && !tls_.close_notify && CloseDelimited()) {
+  if (tls_.installed && !tls_.close_notify && close_delimited_) {
     return std::unexpected(
         std::string("the connection closed without TLS close_notify before the answer was known to be complete"));
   }
@@ -346,14 +340,18 @@ std::expected<void, std::string> Transfer::CheckEnd() {
 }
 
 void Transfer::Resume() {
-  if (!paused_) return;
-  paused_ = false;
-  curl_.easy_pause(easy_, CURLPAUSE_CONT);  // may refill buffer_ at once
+  if (phase_ != Phase::kHeld) return;
+  phase_ = Phase::kReceiving;
+  curl_easy_pause(easy_, CURLPAUSE_CONT);  // may refill buffer_ at once
 }
 
 std::expected<bool, std::string> Transfer::Read(std::string& chunk) {
   chunk.clear();
   while (true) {
+    // A piece is topped up with what libcurl can give at once (the part it
+    // was paused on, alone, would make a small piece and a small write).
+    if (!buffer_.empty() && buffer_.size() < kBufferLimit && phase_ == Phase::kReceiving) Perform();
+    // What arrived is handed over before a failure that came after it.
     if (!buffer_.empty()) {
       if (decoder_ == nullptr) {
         chunk.swap(buffer_);
@@ -362,8 +360,8 @@ std::expected<bool, std::string> Transfer::Read(std::string& chunk) {
       }
       const size_t held = buffer_.size();
       if (auto decoded = decoder_->Decode(buffer_, chunk, kBufferLimit); !decoded) {
-        done_ = true;
-        failure_ = decoded.error();
+        buffer_.clear();
+        Fail(decoded.error());
         return std::unexpected(failure_);
       }
       if (buffer_.size() < kBufferLimit) Resume();
@@ -371,43 +369,49 @@ std::expected<bool, std::string> Transfer::Read(std::string& chunk) {
       // Bytes used without output yet: go on; none used: more must arrive.
       if (buffer_.size() != held) continue;
     }
-    if (done_) {
-      if (!failure_.empty()) return std::unexpected(failure_);
-      if (result_ != CURLE_OK) return std::unexpected(Cause());
-      if (!checked_end_) {
-        checked_end_ = true;
+    switch (phase_) {
+      case Phase::kFailed:
+        return std::unexpected(failure_);
+      case Phase::kEnded:
+        return false;
+      case Phase::kFinished:
         if (auto whole = CheckEnd(); !whole) {
-          failure_ = whole.error();
-          return std::unexpected(failure_);
+          Fail(whole.error());
+          continue;
         }
+        phase_ = Phase::kEnded;
+        return false;
+      case Phase::kHeld:
+        Resume();
+        continue;
+      default: {
+        const unsigned long long had = arrived_;
+        Perform();
+        if (arrived_ == had && (phase_ == Phase::kReceiving || phase_ == Phase::kRequested)) Wait(1000);
       }
-      return false;
     }
-    if (paused_) {
-      Resume();
-      continue;
-    }
-    const size_t had = buffer_.size();
-    Perform();
-    if (buffer_.size() == had && !done_) Wait(1000);
   }
 }
 
 size_t Transfer::OnHeader(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t n = size * count;
+  t->arrived_ += n;
   std::string_view line(data, n);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (t->headers_done_) return n;  // trailers are not part of the response headers
+  if (t->status_ != 0) return n;  // trailers are not part of the response headers
   if (line.starts_with("HTTP/")) {
     // A new status line: anything before it belonged to an interim response.
     t->headers_.clear();
-    t->status_ = 0;
+    t->pending_status_ = 0;
     if (size_t space = line.find(' '); space != std::string_view::npos) {
-      t->status_ = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
+      t->pending_status_ = std::strtol(std::string(line.substr(space + 1, 3)).c_str(), nullptr, 10);
     }
   } else if (line.empty()) {
-    t->headers_done_ = t->status_ >= 200;
+    if (t->pending_status_ >= 200) {
+      t->status_ = t->pending_status_;
+      if (t->phase_ == Phase::kSetUp || t->phase_ == Phase::kRequested) t->phase_ = Phase::kReceiving;
+    }
   } else if ((line.front() == ' ' || line.front() == '\t') && !t->headers_.empty()) {
     t->headers_.back().second += ' ';
     t->headers_.back().second += Trim(line);
@@ -422,10 +426,12 @@ size_t Transfer::OnBody(char* data, size_t size, size_t count, void* self) {
   auto* t = static_cast<Transfer*>(self);
   const size_t n = size * count;
   if (!t->buffer_.empty() && t->buffer_.size() + n > kBufferLimit) {
-    t->paused_ = true;
+    t->phase_ = Phase::kHeld;
     return CURL_WRITEFUNC_PAUSE;
   }
+  if (t->buffer_.capacity() < kBufferLimit) t->buffer_.reserve(kBufferLimit);
   t->buffer_.append(data, n);
+  t->arrived_ += n;
   return n;
 }
 

@@ -36,8 +36,7 @@ namespace {
 // go to the service's own address only.
 Request TransferRequest(const Context& ctx, std::string_view path, const std::string& output,
                         const OutputTarget& target, const std::string& session, Headers first = {}) {
-  Request req{"GET", Fill(path, {ctx.session.endpoint}), std::nullopt, std::move(first), ctx.session.token,
-              ctx.session.space};
+  Request req = ServiceRequest(ctx, "GET", std::string(path), std::nullopt, std::move(first));
   req.compress = false;
   req.user_data = true;
   req.origin_only = {"SESSIONID", "OUTPUT"};
@@ -462,7 +461,7 @@ Result events_stream(Context& ctx) {
   // With our own "Accept-Encoding" the request layer hands the body over
   // still compressed, which is what --gzip asks for.
   if (gzip) first.emplace_back("Accept-Encoding", "gzip");
-  auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/stream", output, *target, session, std::move(first)));
+  auto resp = ctx.send(TransferRequest(ctx, "/v3/events/stream", output, *target, session, std::move(first)));
   if (!resp) return std::unexpected(RequestFailure(resp.error()));
 
   // Only the reason phrase is shown: the body is left unread.
@@ -483,7 +482,7 @@ Result events_download(Context& ctx) {
   if (!target && target.error().kind == FailureKind::kNotFound) return std::unexpected(Escaped(std::move(target.error())));
   if (!target) return std::unexpected(Reported(ctx, std::move(target.error())));
   if (auto foreign = ForeignSession(*target, output, session)) return std::unexpected(Reported(ctx, std::move(*foreign)));
-  auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/download", output, *target, session));
+  auto resp = ctx.send(TransferRequest(ctx, "/v3/events/download", output, *target, session));
   if (!resp) {
     // An address that cannot be read is returned as it is; a failed exchange
     // is written first, like the other failures of this command.

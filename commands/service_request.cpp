@@ -1,15 +1,18 @@
 // Sending the handlers' requests.
 #include "commands/service_request.h"
 
-
 namespace ob {
+
+Request ServiceRequest(const Context& ctx, std::string method, std::string path, std::optional<std::string> body,
+                       Headers headers) {
+  return Request{std::move(method), ctx.session.endpoint + path, std::move(body), std::move(headers),
+                 ctx.session.token, ctx.session.space};
+}
 
 std::expected<std::unique_ptr<Response>, Failure> SendToService(const Context& ctx, std::string method,
                                                                 std::string path, std::optional<std::string> body,
                                                                 Headers headers) {
-  Request req{std::move(method), ctx.session.endpoint + path, std::move(body), std::move(headers),
-              ctx.session.token, ctx.session.space};
-  auto resp = ctx.send(std::move(req));
+  auto resp = ctx.send(ServiceRequest(ctx, std::move(method), std::move(path), std::move(body), std::move(headers)));
   if (!resp) return std::unexpected(RequestFailure(resp.error()));
   return std::move(*resp);
 }

@@ -15,10 +15,15 @@
 
 namespace ob {
 
-// Sends `method` to the session's endpoint + `path` (an identifier in it
-// stays as typed) with the handler's own headers and the session's identity,
-// through the context's send function. A request that cannot be made or sent
-// is the request failure.
+// The request for `method` to the session's endpoint + `path` (an identifier
+// in it stays as typed) with the handler's own headers, carrying the
+// session's identity: the one place a request is made for the service.
+[[nodiscard]] Request ServiceRequest(const Context& ctx, std::string method, std::string path,
+                                     std::optional<std::string> body = {}, Headers headers = {});
+
+// Sends the ServiceRequest for `method`, `path`, `body` and `headers`
+// through the context's send function. A request that cannot be made or
+// sent is the request failure.
 [[nodiscard]] std::expected<std::unique_ptr<Response>, Failure> SendToService(const Context& ctx,
                                                                              std::string method,
                                                                              std::string path,

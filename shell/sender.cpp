@@ -55,8 +55,7 @@ ClientEnvironment ClientSettings(const platform::Environment& env) {
   return ClientEnvironment{.cert_file = env.ssl_cert_file,
                            .cert_dir = env.ssl_cert_dir,
                            .openssl_conf = env.openssl_conf,
-                           .proxy = env.proxy,
-                           .no_proxy = env.no_proxy};
+                           .proxy = env.proxy};
 }
 
 SendFunction ServiceSender(const platform::Environment& env, const Streams& io, const Session& session,

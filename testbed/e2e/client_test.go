@@ -553,12 +553,56 @@ func TestHeadersThatDoNotAddUp(t *testing.T) {
 }
 
 // A proxy that takes the connection but never answers CONNECT is named as
-// the cause, not the service's TLS handshake.
+// the cause, not the service's TLS handshake; a service reached directly
+// (NO_PROXY, here by an address range) that never completes its handshake
+// is named so even with a silent proxy set.
 func TestSilentProxy(t *testing.T) {
+	t.Run("proxy silent", func(t *testing.T) {
+		t.Parallel()
+		b := harness.New(t)
+		silent := silentListener(t)
+		d := drive(t, b, map[string]string{"HTTPS_PROXY": "http://" + silent.Addr().String()}, "GET", svcURL+"/v3/sessions")
+		if want := "Get " + svcURL + "/v3/sessions: the proxy did not answer the tunnel request within 10 seconds\n"; d.code != 1 || d.stderr != want {
+			t.Errorf("driver: code %d, stderr %q, want %q", d.code, d.stderr, want)
+		}
+	})
+	t.Run("service silent, reached past the proxy", func(t *testing.T) {
+		t.Parallel()
+		b := harness.New(t)
+		proxy, service := silentListener(t), silentListener(t)
+		url := "https://" + service.Addr().String() + "/v3/sessions"
+		d := drive(t, b, map[string]string{"HTTPS_PROXY": "http://" + proxy.Addr().String(), "NO_PROXY": "127.0.0.0/8"}, "GET", url)
+		if want := "Get " + url + ": TLS handshake timed out after 10 seconds\n"; d.code != 1 || d.stderr != want {
+			t.Errorf("driver: code %d, stderr %q, want %q", d.code, d.stderr, want)
+		}
+	})
+}
+
+// A body whose length is stated arrives whole while the service keeps the
+// connection open after it, also when its last TLS records came in one
+// piece with those before (read ahead, they wait in the TLS library, where
+// libcurl does not see them).
+func TestBodyWholeOnAConnectionLeftOpen(t *testing.T) {
 	b := harness.New(t)
-	silent := silentListener(t)
-	d := drive(t, b, map[string]string{"HTTPS_PROXY": "http://" + silent.Addr().String()}, "GET", svcURL+"/v3/sessions")
-	if want := "Get " + svcURL + "/v3/sessions: the proxy did not answer the tunnel request within 10 seconds\n"; d.code != 1 || d.stderr != want {
-		t.Errorf("driver: code %d, stderr %q, want %q", d.code, d.stderr, want)
+	const size = 1<<20 + 4321
+	held := make(chan struct{})
+	t.Cleanup(func() { close(held) })
+	b.Service.Handle("GET", "/v3/events/download", func(w http.ResponseWriter, r *http.Request) {
+		c, _, err := w.(http.Hijacker).Hijack()
+		if err != nil {
+			return
+		}
+		defer c.Close()
+		head := fmt.Sprintf("HTTP/1.1 200 OK\r\nContent-Length: %d\r\n\r\n", size)
+		c.Write(append([]byte(head), service.Pattern(0, size)...))
+		select {
+		case <-held:
+		case <-time.After(30 * time.Second):
+		}
+	})
+	start := time.Now()
+	d := drive(t, b, nil, "GET", svcURL+"/v3/events/download")
+	if took := time.Since(start); d.code != 0 || !bytes.Equal(d.body, service.Pattern(0, size)) || took > 10*time.Second {
+		t.Errorf("driver: code %d, %d bytes, stderr %q after %v", d.code, len(d.body), d.stderr, took)
 	}
 }

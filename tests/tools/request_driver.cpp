@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
   // The identity the plugin takes from the login check comes from the
   // environment here.
   const ob::platform::Environment env = ob::platform::ReadEnvironment();
-  const ob::ClientEnvironment client{env.ssl_cert_file, env.ssl_cert_dir, env.openssl_conf, env.proxy, env.no_proxy};
+  const ob::ClientEnvironment client{env.ssl_cert_file, env.ssl_cert_dir, env.openssl_conf, env.proxy};
   ob::Request req{argv[1],     argv[2], std::nullopt, {}, ob::platform::EnvValue("OB_TOKEN"),
                   ob::platform::EnvValue("OB_SPACE")};
   std::vector<std::string> shown;
