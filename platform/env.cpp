@@ -38,7 +38,6 @@ Environment ReadEnvironment() {
   env.ssl_cert_dir = EnvValue("SSL_CERT_DIR");
   env.openssl_conf = EnvValue("OPENSSL_CONF");
   env.proxy = FirstSet({"https_proxy", "HTTPS_PROXY", "all_proxy", "ALL_PROXY"});
-  env.no_proxy = FirstSet({"no_proxy", "NO_PROXY"});
   return env;
 }
 

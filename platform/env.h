@@ -20,11 +20,9 @@ struct Environment {
   std::string openssl_conf;    // OPENSSL_CONF: the TLS library's configuration file
   // The proxy libcurl takes for an https address (https_proxy, else
   // HTTPS_PROXY, else all_proxy, else ALL_PROXY; the first that is not
-  // empty) and the hosts it goes to directly (no_proxy, else NO_PROXY).
-  // libcurl reads them itself; these copies only word failures and hide a
-  // proxy's password from the trace.
+  // empty). libcurl reads it, and NO_PROXY, itself; this copy only hides a
+  // proxy's password from failures and the trace.
   std::string proxy;
-  std::string no_proxy;
 };
 
 [[nodiscard]] Environment ReadEnvironment();
