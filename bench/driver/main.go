@@ -41,6 +41,7 @@ var figures = []figure{
 	{"session list large", sessionListLargeFigure},
 	{"profile validate", validateFigure},
 	{"profile anchors", anchorsFigure},
+	{"profile flow list", flowListFigure},
 	{"download", downloadFigure},
 	{"scripts/cf ob --version", playgroundFigure},
 	{"status large", statusLargeFigure},
