@@ -39,9 +39,10 @@ type Server struct {
 	CAFile string // PEM file of the CA that signed the service's certificate
 	CAPEM  []byte
 
-	ln  net.Listener
-	srv *http.Server
-	dir string
+	ln   net.Listener
+	srv  *http.Server
+	dir  string
+	leaf tls.Certificate
 
 	mu       sync.Mutex
 	routes   map[string]http.HandlerFunc
@@ -78,6 +79,7 @@ func Start() (*Server, error) {
 		CAPEM:  p.caPEM,
 		ln:     rawListener{tls.NewListener(tcp, tlsConf)},
 		dir:    dir,
+		leaf:   p.leaf,
 		routes: map[string]http.HandlerFunc{},
 	}
 	s.srv = &http.Server{
