@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ob::profile {
@@ -190,16 +191,21 @@ class Document {
   // (a Map's members are its keys and values, alternating).
   std::uint32_t next(std::uint32_t i) const {
     Kind k = kind(i);
-    return k == Kind::List || k == Kind::Map ? value(i) : i + 1;
+    if (k != Kind::List && k != Kind::Map) return i + 1;
+    const std::uint32_t step = value(i);
+    return step == 0 ? 0 : step == kWide ? wide_.at(i) : i + step;
   }
   // The node an alias names; any other node itself.
-  std::uint32_t resolve(std::uint32_t i) const { return kind(i) == Kind::Alias ? value(i) : i; }
+  std::uint32_t resolve(std::uint32_t i) const {
+    if (kind(i) != Kind::Alias) return i;
+    const std::uint32_t back = value(i);
+    return back == kWide ? wide_.at(i) : i - back;
+  }
   // Bytes the nodes, texts and lines take, for checks that nothing is copied.
   std::size_t held() const;
 
-  // Building. Lines that do not fit are stored as unknown; a document of
-  // more nodes than 29 bits count, or past 32-bit text offsets, throws
-  // std::length_error.
+  // Building. Lines that do not fit are stored as unknown; a document past
+  // 32-bit offsets throws std::length_error.
   void reserve_text(std::size_t n);
   std::uint32_t add(Kind k, int line, std::uint32_t value = 0);
   std::uint32_t add_text(Kind k, int line, std::string_view text);
@@ -208,16 +214,17 @@ class Document {
   // From this length on a text is worth taking over.
   static constexpr std::size_t kLongText = 64 * 1024;
   // Ends a List or Map at the current size; until then next() is 0.
-  void close(std::uint32_t container) { set_value(container, size_); }
+  void close(std::uint32_t container) { set_far(container, size_ - container, size_); }
   // Takes back the last node added, with its text and line.
   void pop();
 
  private:
   // The first byte: the kind in the low three bits, and above them the low
-  // five bits of the value (a node, an offset in bytes_, 0 or 1), whose
-  // other 24 bits are the next three bytes. Kind code 7 is a short text
-  // (or number) held in the entry: its length in bits 4 and 5, its bytes
-  // after the first.
+  // five bits of the value, whose other 24 bits are the next three bytes:
+  // a container's step to next() (0 while open), an alias's step back to
+  // the node it names (kWide: the node is in wide_), an offset in bytes_,
+  // 0 or 1. Kind code 7 is a short text (or number) held in the entry: its
+  // length in bits 4 and 5, its bytes after the first.
   struct Node {
     unsigned char b[4];
   };
@@ -225,7 +232,8 @@ class Document {
   static constexpr unsigned char kShortNumber = 0x08;
   static constexpr std::size_t kShortMax = 3;
   static constexpr std::uint32_t kValueBits = 29;
-  static constexpr std::uint32_t kMaxNodes = (std::uint32_t{1} << kValueBits) - 1;
+  static constexpr std::uint32_t kValueMask = (std::uint32_t{1} << kValueBits) - 1;
+  static constexpr std::uint32_t kWide = kValueMask;
   // Nodes per block: 2 MiB, one huge page where the system has them. No
   // block is ever moved or copied.
   static constexpr std::uint32_t kBlock = (2 << 20) / sizeof(Node);
@@ -250,6 +258,8 @@ class Document {
   // the number of text_epochs_ entries not above i the bits above them.
   std::size_t text_offset(std::uint32_t i) const;
   std::uint32_t add_stored(Kind k, int line, std::size_t offset);
+  // A step that does not fit in the node goes to wide_ as the node it leads to.
+  void set_far(std::uint32_t i, std::uint32_t step, std::uint32_t target);
   void add_line(std::uint32_t node, int line);
   void pop_line(std::uint32_t node);
 
@@ -264,6 +274,9 @@ class Document {
   // Texts are added in node order, so their offsets grow with the node:
   // entry k is the first node whose text starts at or beyond (k + 1) << 29.
   std::vector<std::uint32_t> text_epochs_;
+  // Containers of more than 2^29 - 2 nodes, and aliases as far from their
+  // node: where they lead.
+  std::unordered_map<std::uint32_t, std::uint32_t> wide_;
   // Per node whose line differs from the line before (which starts as 0):
   // twice the step in nodes from the last such node, plus one when the
   // line is one more, in 7 bits a byte, low first; without that one the

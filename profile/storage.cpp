@@ -133,15 +133,28 @@ void Document::pop_line(std::uint32_t node) {
   undo_valid_ = false;
 }
 
+void Document::set_far(std::uint32_t i, std::uint32_t step, std::uint32_t target) {
+  if (step < kWide) {
+    set_value(i, step);
+    return;
+  }
+  set_value(i, kWide);
+  wide_[i] = target;
+}
+
 std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
-  if (size_ == kMaxNodes) throw std::length_error("the profile is too large to read");
+  if (size_ == kNone - 1) throw std::length_error("the profile is too large to read");
   if (size_ % kBlock == 0) {
     void* block = ::operator new(kBlock * sizeof(Node), std::align_val_t{kBlock * sizeof(Node)});
     blocks_.emplace_back(static_cast<Node*>(block));
     platform::PreferHugePages(block, kBlock * sizeof(Node));
   }
   at(size_).b[0] = static_cast<unsigned char>(k);
-  set_value(size_, value);
+  if (k == Kind::Alias) {
+    set_far(size_, size_ - value, value);
+  } else {
+    set_value(size_, k == Kind::List || k == Kind::Map ? 0 : value);
+  }
   add_line(size_, line > 0 && line < (1 << 28) ? line : 0);
   return size_++;
 }
@@ -177,9 +190,9 @@ std::uint32_t Document::add_text(Kind k, int line, std::string&& text) {
 }
 
 std::uint32_t Document::add_stored(Kind k, int line, std::size_t offset) {
-  if (size_ == kMaxNodes) throw std::length_error("the profile is too large to read");
+  if (size_ == kNone - 1) throw std::length_error("the profile is too large to read");
   while ((std::size_t{text_epochs_.size()} + 1) << kValueBits <= offset) text_epochs_.push_back(size_);
-  return add(k, line, static_cast<std::uint32_t>(offset & kMaxNodes));
+  return add(k, line, static_cast<std::uint32_t>(offset & kValueMask));
 }
 
 void Document::FreeBlock::operator()(Node* p) const {
@@ -188,7 +201,7 @@ void Document::FreeBlock::operator()(Node* p) const {
 
 std::size_t Document::held() const {
   std::size_t n = std::size_t{size_} * sizeof(Node) + bytes_.size() + lines_.size() +
-                  text_epochs_.size() * sizeof(std::uint32_t);
+                  (text_epochs_.size() + 2 * wide_.size()) * sizeof(std::uint32_t);
   for (const std::string& t : long_) n += t.size();
   return n;
 }
@@ -202,6 +215,7 @@ void Document::pop() {
   --size_;
   pop_line(size_);
   const Kind k = kind(size_);
+  if (k == Kind::List || k == Kind::Map || k == Kind::Alias) wide_.erase(size_);
   if ((k != Kind::Text && k != Kind::Number) || (at(size_).b[0] & 7) == kShort) return;
   const std::size_t offset = text_offset(size_);
   if (LongAt(bytes_, offset)) long_.pop_back();

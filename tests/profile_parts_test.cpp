@@ -65,6 +65,9 @@ TEST(ProfileStorage, NodesReadBackAsAdded) {
   text(Kind::Text, 300002, "after");
   node(Kind::Alias, 300003, map);
   text(Kind::Text, 300003, "ab");
+  // An alias too far from what it names for the node's own bits.
+  const std::uint32_t far = doc.add(Kind::Alias, 300003, 0xFFFFFFF0u);
+  want.push_back({Kind::Alias, 300003, ""});
   doc.close(map);
 
   ASSERT_EQ(doc.size(), want.size());
@@ -76,7 +79,8 @@ TEST(ProfileStorage, NodesReadBackAsAdded) {
     if (want[i].kind == Kind::Text || want[i].kind == Kind::Number || want[i].kind == Kind::Bool)
       EXPECT_EQ(doc.text(i), want[i].text);
   }
-  EXPECT_EQ(doc.resolve(doc.size() - 2), map);
+  EXPECT_EQ(doc.resolve(doc.size() - 3), map);
+  EXPECT_EQ(doc.resolve(far), 0xFFFFFFF0u);
 
   // A list of one-letter items on one line costs four bytes an item.
   Document list(kYamlDialect);
