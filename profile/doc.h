@@ -3,7 +3,9 @@
 // form that profile validate writes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -193,13 +195,13 @@ class Document {
     Kind k = kind(i);
     if (k != Kind::List && k != Kind::Map) return i + 1;
     const std::uint32_t step = value(i);
-    return step == 0 ? 0 : step == kWide ? wide_.at(i) : i + step;
+    return step == 0 ? 0 : step == kWide ? wide(i) : i + step;
   }
   // The node an alias names; any other node itself.
   std::uint32_t resolve(std::uint32_t i) const {
     if (kind(i) != Kind::Alias) return i;
     const std::uint32_t back = value(i);
-    return back == kWide ? wide_.at(i) : i - back;
+    return back == kWide ? wide(i) : i - back;
   }
   // Bytes the nodes, texts and lines take, for checks that nothing is copied.
   std::size_t held() const;
@@ -242,13 +244,25 @@ class Document {
   };
   Node& at(std::uint32_t i) { return blocks_[i / kBlock].get()[i % kBlock]; }
   const Node& at(std::uint32_t i) const { return blocks_[i / kBlock].get()[i % kBlock]; }
+  // On a little-endian machine the four bytes read as one word are the
+  // value above the kind.
   std::uint32_t value(std::uint32_t i) const {
     const unsigned char* b = at(i).b;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t w;
+      std::memcpy(&w, b, sizeof w);
+      return w >> 3;
+    }
     return std::uint32_t{b[0]} >> 3 | std::uint32_t{b[1]} << 5 | std::uint32_t{b[2]} << 13 |
            std::uint32_t{b[3]} << 21;
   }
   void set_value(std::uint32_t i, std::uint32_t v) {
     unsigned char* b = at(i).b;
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint32_t w = (b[0] & 7u) | v << 3;
+      std::memcpy(b, &w, sizeof w);
+      return;
+    }
     b[0] = static_cast<unsigned char>((b[0] & 7) | (v & 0x1F) << 3);
     b[1] = static_cast<unsigned char>(v >> 5);
     b[2] = static_cast<unsigned char>(v >> 13);
@@ -260,6 +274,8 @@ class Document {
   std::uint32_t add_stored(Kind k, int line, std::size_t offset);
   // A step that does not fit in the node goes to wide_ as the node it leads to.
   void set_far(std::uint32_t i, std::uint32_t step, std::uint32_t target);
+  std::uint32_t wide(std::uint32_t i) const;
+  // Only for a line other than the last one.
   void add_line(std::uint32_t node, int line);
   void pop_line(std::uint32_t node);
 

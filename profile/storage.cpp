@@ -102,7 +102,6 @@ int Document::line(std::uint32_t i) const {
 }
 
 void Document::add_line(std::uint32_t node, int line) {
-  if (line == last_line_) return;
   undo_at_ = lines_.size();
   undo_node_ = last_line_node_;
   undo_line_ = last_line_;
@@ -142,9 +141,11 @@ void Document::set_far(std::uint32_t i, std::uint32_t step, std::uint32_t target
   wide_[i] = target;
 }
 
+std::uint32_t Document::wide(std::uint32_t i) const { return wide_.at(i); }
+
 std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
   if (size_ == kNone - 1) throw std::length_error("the profile is too large to read");
-  if (size_ % kBlock == 0) {
+  if (size_ % kBlock == 0) [[unlikely]] {
     void* block = ::operator new(kBlock * sizeof(Node), std::align_val_t{kBlock * sizeof(Node)});
     blocks_.emplace_back(static_cast<Node*>(block));
     platform::PreferHugePages(block, kBlock * sizeof(Node));
@@ -155,7 +156,8 @@ std::uint32_t Document::add(Kind k, int line, std::uint32_t value) {
   } else {
     set_value(size_, k == Kind::List || k == Kind::Map ? 0 : value);
   }
-  add_line(size_, line > 0 && line < (1 << 28) ? line : 0);
+  if (line <= 0 || line >= (1 << 28)) line = 0;
+  if (line != last_line_) [[unlikely]] add_line(size_, line);
   return size_++;
 }
 
