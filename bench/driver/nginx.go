@@ -3,8 +3,8 @@
 // clients. cf-ob, curl -o and a minimal OpenSSL client (bench/minimal_client.c)
 // download it, runs alternating with the floor of the machine: dd writing
 // 1 GiB in 16 KiB writes to the file system the downloads go to, and a plain
-// TCP read of 1 GiB from the same nginx; the negotiated cipher over 1 GiB
-// (openssl speed) completes the floor. Prints CPU per GiB (user + sys of the
+// TCP read of 1 GiB from the same nginx, and the negotiated cipher over
+// 1 GiB (openssl speed, its median rate). Prints CPU per GiB (user + sys of the
 // client) beside wall time. Targets, for the release binary: CPU per GiB at
 // most 1.2 times the floor, at least 1.2 times curl's speed, peak memory at
 // most 8 MiB; the development build's figures are for information.
@@ -17,6 +17,7 @@ import (
 	"os"
 	"os/exec"
 	"path/filepath"
+	"sort"
 	"strconv"
 	"strings"
 	"time"
@@ -174,11 +175,22 @@ type nginxResult struct {
 	plugin, curl, minimal, dd, socket []sample
 	tls                               string
 	cipherName                        string
-	cipher                            time.Duration
+	rates                             []float64 // openssl speed: bytes per second
+}
+
+// cipher is the cipher's cost per GiB at the median rate.
+func (r nginxResult) cipher() time.Duration {
+	rates := append([]float64(nil), r.rates...)
+	sort.Float64s(rates)
+	rate := rates[len(rates)/2]
+	if len(rates)%2 == 0 {
+		rate = (rates[len(rates)/2-1] + rate) / 2
+	}
+	return time.Duration(float64(downloadSize) / rate * float64(time.Second))
 }
 
 func (r nginxResult) floor() time.Duration {
-	return medianCPU(r.dd) + r.cipher + medianCPU(r.socket)
+	return medianCPU(r.dd) + r.cipher() + medianCPU(r.socket)
 }
 
 func downloadBesideNginx(b *bed, plugin string, runs int) (nginxResult, error) {
@@ -206,16 +218,25 @@ func downloadBesideNginx(b *bed, plugin string, runs int) (nginxResult, error) {
 	dd := proc{argv: []string{"dd", "if=/dev/zero", "of=" + ddOut, "bs=16K", fmt.Sprintf("count=%d", downloadSize/(16<<10)), "status=none"},
 		env: env, dir: b.dir}
 	socket := proc{argv: []string{*minimalClient, "-plain", "127.0.0.1", n.plainPort, serviceHost, downloadPath}, env: env, dir: b.dir}
+	// A first run of the minimal client names the suite nginx picks (and
+	// brings the body into the page cache).
+	before()
+	first, err := measured(minimal).run()
+	if err == nil {
+		err = check(first)
+	}
+	if err != nil {
+		return res, fmt.Errorf("%s: %v", *minimalClient, err)
+	}
+	res.tls = strings.TrimSpace(first.stderr)
+	if res.cipherName, err = cipherFor(res.tls); err != nil {
+		return res, err
+	}
+	speed := proc{argv: []string{"openssl", "speed", "-mr", "-seconds", "1", "-bytes", "16384", "-evp", res.cipherName}, env: env, dir: b.dir}
 	cs := []contender{
 		{p: measured(b.plugin(plugin, env, "ob", "download", "bench-session", "-o", out)), before: before, check: check},
 		{p: measured(curl), before: before, check: check},
-		{p: measured(minimal), before: before, check: func(s sample) error {
-			if err := check(s); err != nil {
-				return err
-			}
-			res.tls = strings.TrimSpace(s.stderr)
-			return nil
-		}},
+		{p: measured(minimal), before: before, check: check},
 		{p: measured(dd), before: func() { os.Remove(ddOut) }, check: func(s sample) error {
 			if err := exitedWith(s, 0); err != nil {
 				return err
@@ -235,48 +256,53 @@ func downloadBesideNginx(b *bed, plugin string, runs int) (nginxResult, error) {
 			}
 			return nil
 		}},
+		{p: speed, check: func(s sample) error {
+			if err := exitedWith(s, 0); err != nil {
+				return err
+			}
+			rate, err := speedRate(s.stdout)
+			if err != nil {
+				return err
+			}
+			res.rates = append(res.rates, rate)
+			return nil
+		}},
 	}
 	all, err := alternate(runs, cs)
 	if err != nil {
 		return res, err
 	}
 	res.plugin, res.curl, res.minimal, res.dd, res.socket = all[0], all[1], all[2], all[3], all[4]
-	res.cipherName, res.cipher, err = cipherCost(res.tls)
-	return res, err
+	return res, nil
 }
 
-// cipherCost is what `openssl speed` takes for the cipher of the negotiated
-// suite (as the minimal client prints it) over 1 GiB in 16 KiB blocks, the
-// size of a TLS record.
-func cipherCost(suite string) (string, time.Duration, error) {
+// cipherFor is the openssl speed cipher of the negotiated suite, as the
+// minimal client prints it.
+func cipherFor(suite string) (string, error) {
 	up := strings.ToUpper(suite)
-	var evp string
 	switch {
 	case strings.Contains(up, "AES_256_GCM") || strings.Contains(up, "AES256-GCM"):
-		evp = "aes-256-gcm"
+		return "aes-256-gcm", nil
 	case strings.Contains(up, "AES_128_GCM") || strings.Contains(up, "AES128-GCM"):
-		evp = "aes-128-gcm"
+		return "aes-128-gcm", nil
 	case strings.Contains(up, "CHACHA20"):
-		evp = "chacha20-poly1305"
-	default:
-		return "", 0, fmt.Errorf("no openssl speed cipher for the negotiated suite %q", suite)
+		return "chacha20-poly1305", nil
 	}
-	text, err := exec.Command("openssl", "speed", "-mr", "-seconds", "2", "-bytes", "16384", "-evp", evp).Output()
-	if err != nil {
-		return "", 0, fmt.Errorf("openssl speed -evp %s: %v", evp, err)
-	}
-	// "+F:<n>:<name>:<bytes per second>" for the one block size.
-	for _, line := range strings.Split(string(text), "\n") {
+	return "", fmt.Errorf("no openssl speed cipher for the negotiated suite %q", suite)
+}
+
+// speedRate reads the rate, in bytes per second, that `openssl speed -mr`
+// prints for its one block size: "+F:<n>:<name>:<rate>".
+func speedRate(text string) (float64, error) {
+	for _, line := range strings.Split(text, "\n") {
 		f := strings.Split(line, ":")
 		if len(f) == 4 && f[0] == "+F" {
-			rate, err := strconv.ParseFloat(f[3], 64)
-			if err != nil || rate <= 0 {
-				break
+			if rate, err := strconv.ParseFloat(f[3], 64); err == nil && rate > 0 {
+				return rate, nil
 			}
-			return evp, time.Duration(float64(downloadSize) / rate * float64(time.Second)), nil
 		}
 	}
-	return "", 0, fmt.Errorf("openssl speed -evp %s printed no rate: %q", evp, text)
+	return 0, fmt.Errorf("openssl speed printed no rate: %q", clip(text))
 }
 
 // perGiB is CPU time per GiB of the body.
@@ -334,8 +360,8 @@ func printNginx(b *bed, o options, prefix string, release bool) error {
 	}
 	printRow(row{name: "  " + prefix + "floor: dd", ours: perGiB(medianCPU(r.dd)),
 		note: fmt.Sprintf("1 GiB in 16 KiB writes to the downloads' file system; wall %s", secs(medianWall(r.dd)))})
-	printRow(row{name: "  " + prefix + "floor: " + r.cipherName, ours: perGiB(r.cipher),
-		note: "openssl speed -evp " + r.cipherName + " in 16 KiB blocks, scaled to 1 GiB"})
+	printRow(row{name: "  " + prefix + "floor: " + r.cipherName, ours: perGiB(r.cipher()),
+		note: "openssl speed -evp " + r.cipherName + " in 16 KiB blocks, scaled to 1 GiB, the median of 1 s runs"})
 	printRow(row{name: "  " + prefix + "floor: socket", ours: perGiB(medianCPU(r.socket)),
 		note: fmt.Sprintf("a plain TCP read of 1 GiB from nginx; wall %s", secs(medianWall(r.socket)))})
 	printRow(row{name: "  " + prefix + "floor", ours: perGiB(floor), note: "the sum of the three"})
