@@ -3,8 +3,10 @@
 // Only what is printed is held, never the answer as a document.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "commands/cells.h"
@@ -40,6 +42,17 @@ struct ListColumn {
 // object instead (PrintJsonObject).
 [[nodiscard]] Result PrintStreamedMembers(const Context& ctx, Sent sent, const std::string& name_header,
                                           const std::string& value_header);
+
+// The rows of a two-column table: each left cell beside its right one.
+using PairRows = std::vector<std::pair<std::string, jsons::Value>>;
+
+// Prints the answer (already checked for its status) as a two-column table
+// headed `left` and `right`, of the rows `rows` makes from it (moving its
+// members out). The answer is read as it arrives into its document, so that
+// its text is not held beside it; one that is not a JSON object reads as an
+// empty object. An answer cut short is the failure, not a table.
+[[nodiscard]] Result PrintObjectTable(const Context& ctx, Response& resp, const std::string& left,
+                                      const std::string& right, const std::function<PairRows(jsons::Value&)>& rows);
 
 // The member table of PrintStreamedMembers for an answer read from `next` (as
 // for jsons::StreamMembers).

@@ -40,20 +40,28 @@ std::string TruncatedCell(const jsons::Value& entry, std::string_view key) {
   return found ? FormatWhole(Truncate(number)) : std::string();
 }
 
+// The cells above, of the member itself (a record's member `key`).
 CellOf TextOf(std::string key) {
-  return [key = std::move(key)](jsons::Value& record) { return jsons::Value(TextCell(record, key)); };
+  return {std::move(key), [](jsons::Value& member) {
+            jsons::Value taken = std::move(member);
+            return jsons::Value(taken.TakeString());
+          }};
 }
 
 CellOf NumberOf(std::string key) {
-  return [key = std::move(key)](jsons::Value& record) { return jsons::Value(NumberCell(record, key)); };
+  return {std::move(key), [](jsons::Value& member) {
+            return jsons::Value(member.IsNumber() ? FormatFloat(member.AsNumber()) : std::string());
+          }};
 }
 
 CellOf TruncatedOf(std::string key) {
-  return [key = std::move(key)](jsons::Value& record) { return jsons::Value(TruncatedCell(record, key)); };
+  return {std::move(key), [](jsons::Value& member) {
+            return jsons::Value(member.IsNumber() ? FormatWhole(Truncate(member.AsNumber())) : std::string());
+          }};
 }
 
 CellOf MemberOf(std::string key) {
-  return [key = std::move(key)](jsons::Value& record) { return TakeMember(record, key); };
+  return {std::move(key), [](jsons::Value& member) { return std::move(member); }};
 }
 
 }  // namespace ob

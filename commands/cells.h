@@ -28,8 +28,13 @@ std::string NumberCell(const jsons::Value& entry, std::string_view key);
 // the 64-bit range show as the nearest 64-bit value.
 std::string TruncatedCell(const jsons::Value& entry, std::string_view key);
 
-// How a list table's column takes its cell from a record.
-using CellOf = std::function<jsons::Value(jsons::Value& record)>;
+// How a list table's column takes its cell from a record: the record's
+// member `key` (null when missing), made into the cell by `take`, which may
+// move it out (then a later column of the same key finds null).
+struct CellOf {
+  std::string key;
+  std::function<jsons::Value(jsons::Value& member)> take;
+};
 
 // Columns of the cells above: TextCell, NumberCell, TruncatedCell or the
 // member itself (TakeMember) of each record.

@@ -56,8 +56,9 @@ void FillDefaults(const std::vector<Flag>& flags, Context& ctx) {
   }
 }
 
-Context DefaultContext(const Command& cmd, Streams io) {
-  Context ctx{.io = io};
+Context HandlerContext(const Command& cmd, Streams io, Session session, SendFunction send, platform::Files& files,
+                       LocalTimeText local_time) {
+  Context ctx{.io = io, .session = std::move(session), .send = std::move(send), .files = &files, .local_time = local_time};
   FillDefaults(cmd.flags, ctx);
   return ctx;
 }

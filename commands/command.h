@@ -14,8 +14,7 @@
 
 #include "client/request.h"
 #include "commands/failure.h"
-#include "platform/files.h"
-#include "util/timefmt.h"
+#include "platform/file_system.h"
 
 namespace ob {
 
@@ -88,15 +87,17 @@ using LocalTimeText = std::string (*)(std::int64_t seconds);
 // What the parser hands a handler: flag values by long name (defaults filled
 // in), the positional arguments, the session, the way to send requests, the
 // files it reads and writes, the local zone's time texts and the output mode
-// the environment chose.
+// the environment chose. The three ways out of the process (send, files,
+// local_time) have no default: the shell gives the plugin's own, a test its
+// fakes (HandlerContext), and a context without them never runs a handler.
 struct Context {
   std::map<std::string, FlagValue, std::less<>> flags;
   std::vector<std::string> args;
   Streams io;
   Session session;
-  SendFunction send = [](Request req) { return DoRequest(std::move(req), ClientEnvironment{}); };
-  platform::Files* files = &platform::SystemFiles();
-  LocalTimeText local_time = FormatLocalTime;
+  SendFunction send;
+  platform::Files* files = nullptr;
+  LocalTimeText local_time = nullptr;
   OutputFormat output = OutputFormat::kTable;
 
   std::string String(std::string_view name) const;
@@ -116,9 +117,10 @@ std::vector<std::string> FlagNames(std::string_view name_list);
 // Fills `ctx.flags` with every flag's default (keyed by its first name).
 void FillDefaults(const std::vector<Flag>& flags, Context& ctx);
 
-// Builds a context for `cmd` holding its flag defaults (no session, requests
-// sent by DoRequest, the system's files); the parser then overwrites what the user typed and
-// adds the session. Tests use it to call handlers directly.
-Context DefaultContext(const Command& cmd, Streams io);
+// Builds a context for `cmd` holding its flag defaults and the given ways
+// out; the parser then overwrites what the user typed. Tests use it to call
+// handlers directly, with their fakes.
+Context HandlerContext(const Command& cmd, Streams io, Session session, SendFunction send, platform::Files& files,
+                       LocalTimeText local_time);
 
 }  // namespace ob

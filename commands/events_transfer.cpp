@@ -74,6 +74,13 @@ std::string MessageDocument(const std::string& body) {
   return Reindent(escaped) + "\n";
 }
 
+// The failure with the control characters of its text escaped: it names
+// paths and quotes the service.
+Failure Escaped(Failure failure) {
+  failure.text = EscapeControls(failure.text);
+  return failure;
+}
+
 // Where the command's own messages go: standard error when the data goes to
 // standard output, so that the data stays data.
 std::ostream& Messages(Context& ctx, const OutputTarget& target) {
@@ -82,19 +89,24 @@ std::ostream& Messages(Context& ctx, const OutputTarget& target) {
 
 // The refusal of a file recorded for another session, before anything is
 // asked or written.
-std::optional<std::string> ForeignSession(const OutputTarget& target, const std::string& output,
-                                          const std::string& session) {
+std::optional<Failure> ForeignSession(const OutputTarget& target, const std::string& output,
+                                      const std::string& session) {
   if (!target.record || target.record->session == session) return std::nullopt;
-  return Fill(T("The file %s holds data of session %s, not of session %s; it was left unchanged. Name another file, or remove this one to start afresh."),
-              {output, target.record->session, session});
+  return InputFailure(Fill(T("The file %s holds data of session %s, not of session %s; it was left unchanged. Name another file, or remove this one to start afresh."),
+                           {output, target.record->session, session}));
 }
+
+// The service's answer cannot hold the data it claims to bring.
+Failure WrongAnswer(std::string text) { return Failure{FailureKind::kService, std::move(text)}; }
+
+// A write to the destination failed.
+Failure Unwritten(std::string text) { return Failure{FailureKind::kOutput, std::move(text)}; }
 
 // The destination of the data, opened when the first byte arrives: standard
 // output, the file locked at the look-up, or a new file. A file gets its
 // record before its first byte.
-std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, const std::string& output,
-                                                                   OutputTarget& target,
-                                                                   const SessionRecord& record) {
+std::expected<std::unique_ptr<Sink>, Failure> OpenDestination(Context& ctx, const std::string& output,
+                                                               OutputTarget& target, const SessionRecord& record) {
   if (target.to_stdout) return StreamSink(ctx.out());
   std::unique_ptr<Sink> sink;
   if (target.file) {
@@ -108,7 +120,9 @@ std::expected<std::unique_ptr<Sink>, std::string> OpenDestination(Context& ctx, 
   // A total stated once is not forgotten by an answer that states none.
   if (kept.total < 0 && target.record) kept.total = target.record->total;
   if (!target.record || *target.record != kept) {
-    if (auto recorded = sink->Record(RecordText(kept)); !recorded) return std::unexpected(recorded.error());
+    if (auto recorded = sink->Record(RecordText(kept)); !recorded) {
+      return std::unexpected(Unwritten(std::move(recorded.error())));
+    }
   }
   return sink;
 }
@@ -125,15 +139,15 @@ struct Continuation {
   std::int64_t expected = -1;  // bytes the body must bring; -1: not stated
   std::int64_t complete = -1;  // bytes of the whole data; -1: not stated
   std::int64_t total = -1;     // the total stated, for the record; -1: none
-  std::string refusal;         // set: no byte of the body may be written
+  std::optional<Failure> refusal;  // set: no byte of the body may be written
   bool refused_always = false; // the refusal stands even for a whole file
 
   // Whether the file already holds the whole data: then a refusal stands
   // only if data comes, and an empty body is the answer expected.
   bool Whole() const { return complete >= 0 && existing == complete; }
   // The refusal to report before anything is shown or written.
-  std::optional<std::string> RefusedAtOnce() const {
-    if (refusal.empty() || (Whole() && !refused_always)) return std::nullopt;
+  std::optional<Failure> RefusedAtOnce() const {
+    if (!refusal || (Whole() && !refused_always)) return std::nullopt;
     return refusal;
   }
 };
@@ -164,28 +178,28 @@ Continuation CheckContinuation(const Response& resp, const OutputTarget& target,
   if (stated) c.complete = c.total = range.total.total;
   using Positions = ContentRange::Positions;
   if (stated && target.record && target.record->total >= 0 && target.record->total != range.total.total) {
-    c.refusal = Fill(T("The file %s was written for the %s bytes of session %s, but the service now states %s bytes; it was left unchanged. Remove it and run the command again to start afresh."),
-                     {output, std::to_string(target.record->total), target.record->session,
-                      std::to_string(range.total.total)});
+    c.refusal = InputFailure(Fill(T("The file %s was written for the %s bytes of session %s, but the service now states %s bytes; it was left unchanged. Remove it and run the command again to start afresh."),
+                                  {output, std::to_string(target.record->total), target.record->session,
+                                   std::to_string(range.total.total)}));
     c.refused_always = true;
   } else if (stated && c.existing > range.total.total) {
-    c.refusal = Fill(T("The file %s holds %s bytes, more than the %s bytes of this session; it was left unchanged."),
-                     {output, std::to_string(c.existing), std::to_string(range.total.total)});
+    c.refusal = InputFailure(Fill(T("The file %s holds %s bytes, more than the %s bytes of this session; it was left unchanged."),
+                                  {output, std::to_string(c.existing), std::to_string(range.total.total)}));
     c.refused_always = true;
   } else if (values.size() > 1 || range.positions == Positions::kUnreadable) {
     std::string all;
     for (const std::string& value : values) all += (all.empty() ? "" : ", ") + value;
-    c.refusal = Fill(T("The service sent a range that does not add up (%s); the file was left unchanged."), {all});
+    c.refusal = WrongAnswer(Fill(T("The service sent a range that does not add up (%s); the file was left unchanged."), {all}));
   } else if (range.positions == Positions::kStated && range.first != c.existing) {
-    c.refusal =
+    c.refusal = WrongAnswer(
         Fill(T("The service sent the data from byte %s, but the file already holds %s bytes; the file was left unchanged."),
-             {std::to_string(range.first), std::to_string(c.existing)});
+             {std::to_string(range.first), std::to_string(c.existing)}));
   } else if (range.positions == Positions::kStated) {
     c.expected = range.Length();
   } else if (c.existing > 0) {
-    c.refusal = Fill(
+    c.refusal = WrongAnswer(Fill(
         T("The service did not say from which byte it sent the data, but the file already holds %s bytes; the file was left unchanged."),
-        {std::to_string(c.existing)});
+        {std::to_string(c.existing)}));
   } else if (stated) {
     c.expected = range.total.total;
   }
@@ -199,10 +213,10 @@ Continuation CheckContinuation(const Response& resp, const OutputTarget& target,
     const auto [ptr, ec] = std::from_chars(length.data(), length.data() + length.size(), sent);
     if (ec != std::errc() || ptr != length.data() + length.size()) sent = -1;
   }
-  if (c.refusal.empty() && c.expected >= 0 && sent >= 0 && sent != c.expected && NoCoding(ContentCoding(resp))) {
-    c.refusal = Fill(T("The answer holds %s bytes, but its range (%s) holds %s; the file was left unchanged."),
-                     {std::to_string(sent), values.empty() ? std::string() : values.front(),
-                      std::to_string(c.expected)});
+  if (!c.refusal && c.expected >= 0 && sent >= 0 && sent != c.expected && NoCoding(ContentCoding(resp))) {
+    c.refusal = WrongAnswer(Fill(T("The answer holds %s bytes, but its range (%s) holds %s; the file was left unchanged."),
+                                 {std::to_string(sent), values.empty() ? std::string() : values.front(),
+                                  std::to_string(c.expected)}));
   }
   return c;
 }
@@ -221,9 +235,11 @@ struct Copying {
 // continuation refuses the body, no chunk that runs past the bytes
 // expected, and success only when the data is whole where its size is
 // known. Fewer bytes are a failure that keeps those written, so that the
-// next run continues after them. The error is the message to show.
-std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c, const OutputTarget& target,
-                                          const Copying& how, auto open, auto counted) {
+// next run continues after them. A read that fails is the network's
+// failure, bytes that cannot be right the service's, a failed write the
+// output's.
+std::expected<void, Failure> CopyBody(Response& resp, const Continuation& c, const OutputTarget& target,
+                                      const Copying& how, auto open, auto counted) {
   std::unique_ptr<Sink> sink;
   std::string chunk;
   std::string pending;  // coded bytes the proof has not used yet
@@ -240,19 +256,24 @@ std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c,
     return Fill(T("; the %s bytes received were kept, run the same command again to continue"),
                 {std::to_string(written)});
   };
-  // Closes the destination after a failure: a failed close is the failure.
-  auto fail = [&](std::string text) -> std::expected<void, std::string> {
+  // Closes the destination after a failure, whose kind stands: a failed
+  // close is added to its text.
+  auto fail = [&](Failure failure) -> std::expected<void, Failure> {
     if (sink) {
-      if (auto closed = std::exchange(sink, nullptr)->Close(); !closed) return std::unexpected(text + "; " + closed.error());
+      if (auto closed = std::exchange(sink, nullptr)->Close(); !closed) {
+        failure.text += "; " + closed.error();
+        return std::unexpected(std::move(failure));
+      }
     }
-    return std::unexpected(text + advice());
+    failure.text += advice();
+    return std::unexpected(std::move(failure));
   };
   while (true) {
     auto more = resp.Read(chunk);
-    if (!more) return fail(resp.Failed(more.error()));
+    if (!more) return fail(Failure{FailureKind::kNetwork, resp.Failed(more.error())});
     if (!*more) break;
     if (chunk.empty()) continue;
-    if (!c.refusal.empty()) return std::unexpected(c.refusal);
+    if (c.refusal) return std::unexpected(*c.refusal);
     std::int64_t plain = static_cast<std::int64_t>(chunk.size());
     if (how.proof != nullptr) {
       plain = 0;
@@ -261,7 +282,7 @@ std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c,
         scratch.clear();
         const std::size_t before = pending.size();
         if (auto decoded = how.proof->Decode(pending, scratch, 64 * 1024); !decoded) {
-          return fail(resp.Failed(decoded.error()));
+          return fail(WrongAnswer(resp.Failed(decoded.error())));
         }
         plain += static_cast<std::int64_t>(scratch.size());
         if (scratch.empty() && pending.size() == before) break;
@@ -270,56 +291,63 @@ std::expected<void, std::string> CopyBody(Response& resp, const Continuation& c,
     if (c.expected >= 0 && plain > c.expected - received) {
       // Data that runs past its range proves the answer wrong, and so what
       // of it came before: the file is put back as it was.
-      std::string text = resp.Failed(Fill(T("the service sent more than the %s bytes it stated"),
-                                          {std::to_string(c.expected)}));
-      if (target.to_stdout) return fail(std::move(text));
+      Failure over = WrongAnswer(resp.Failed(Fill(T("the service sent more than the %s bytes it stated"),
+                                                  {std::to_string(c.expected)})));
+      if (target.to_stdout) return fail(std::move(over));
       if (sink) {
-        if (auto cut = sink->Truncate(c.existing); !cut) return fail(text + "; " + cut.error());
+        if (auto cut = sink->Truncate(c.existing); !cut) {
+          over.text += "; " + cut.error();
+          return fail(std::move(over));
+        }
       }
       written = 0;
-      return fail(text + T("; the file was put back as it was before this run"));
+      over.text += T("; the file was put back as it was before this run");
+      return fail(std::move(over));
     }
     if (!sink) {
       auto opened = open();
-      if (!opened) return std::unexpected(opened.error());
+      if (!opened) return std::unexpected(std::move(opened.error()));
       sink = std::move(*opened);
     }
     if (auto wrote = sink->Write(chunk); !wrote) {
       // The failed write is the failure; closing after it can only repeat it.
       (void)std::exchange(sink, nullptr)->Close();
-      return wrote;
+      return std::unexpected(Unwritten(std::move(wrote.error())));
     }
     received += plain;
     written += static_cast<std::int64_t>(chunk.size());
     counted(static_cast<std::int64_t>(chunk.size()));
   }
   // No data came to a file already whole: it stays as it was.
-  if (!c.refusal.empty()) return {};
+  if (c.refusal) return {};
   if (how.proof != nullptr) {
-    if (auto ended = how.proof->Finish(); !ended) return fail(resp.Failed(ended.error()));
+    if (auto ended = how.proof->Finish(); !ended) return fail(WrongAnswer(resp.Failed(ended.error())));
   }
   const bool whole = c.complete < 0 || c.Whole() || received >= c.complete - c.existing;
   if (!sink) {
     // An empty body still makes the file, as a run with data would.
     auto opened = open();
-    if (!opened) return std::unexpected(opened.error());
+    if (!opened) return std::unexpected(std::move(opened.error()));
     sink = std::move(*opened);
   }
-  if (auto closed = std::exchange(sink, nullptr)->Close(); !closed) return closed;
+  if (auto closed = std::exchange(sink, nullptr)->Close(); !closed) {
+    return std::unexpected(Unwritten(std::move(closed.error())));
+  }
   if (how.proof != nullptr && ((c.expected >= 0 && received != c.expected) || !whole)) {
-    return fail(resp.Failed(Fill(T("the compressed stream holds %s of the %s bytes stated"),
-                                 {std::to_string(received), std::to_string(c.expected >= 0 ? c.expected : c.complete)})));
+    return fail(WrongAnswer(resp.Failed(Fill(T("the compressed stream holds %s of the %s bytes stated"),
+                                             {std::to_string(received),
+                                              std::to_string(c.expected >= 0 ? c.expected : c.complete)}))));
   }
   if (c.expected >= 0 && received < c.expected) {
-    return std::unexpected(resp.Failed(
-        Fill(T("the connection ended after %s of %s bytes; run the same command again to continue"),
-             {std::to_string(received), std::to_string(c.expected)})));
+    return std::unexpected(Failure{FailureKind::kNetwork,
+                                   resp.Failed(Fill(T("the connection ended after %s of %s bytes; run the same command again to continue"),
+                                                    {std::to_string(received), std::to_string(c.expected)}))});
   }
   if (!whole) {
     // An answer that honestly covers only part of the data.
-    return std::unexpected(resp.Failed(
+    return std::unexpected(WrongAnswer(resp.Failed(
         Fill(T("the answer ended at byte %s of %s; run the same command again to continue"),
-             {std::to_string(c.existing + received), std::to_string(c.complete)})));
+             {std::to_string(c.existing + received), std::to_string(c.complete)}))));
   }
   return {};
 }
@@ -333,7 +361,7 @@ Result StreamBody(Context& ctx, Response& resp, const std::string& output, Outpu
               << std::flush;
   }
   const Continuation continuation = CheckContinuation(resp, target, output);
-  if (auto refused = continuation.RefusedAtOnce()) return std::unexpected(TextFailure(EscapeControls(*refused)));
+  if (auto refused = continuation.RefusedAtOnce()) return std::unexpected(Escaped(std::move(*refused)));
   // A stream kept compressed is proven as it is written: decoded (and
   // dropped) to count its plain bytes and to check every member's trailer.
   Copying how{.output = output};
@@ -341,7 +369,7 @@ Result StreamBody(Context& ctx, Response& resp, const std::string& output, Outpu
   const std::string coding = ContentCoding(resp);
   if (gzip && !NoCoding(coding)) {
     auto decoder = Decoder::For(coding);
-    if (!decoder) return std::unexpected(TextFailure(EscapeControls(resp.Failed(decoder.error()))));
+    if (!decoder) return std::unexpected(Escaped(WrongAnswer(resp.Failed(decoder.error()))));
     proof = std::move(*decoder);
     how.proof = proof.get();
     how.resumable = false;
@@ -349,24 +377,22 @@ Result StreamBody(Context& ctx, Response& resp, const std::string& output, Outpu
   const SessionRecord record{session, continuation.total};
   auto copied = CopyBody(resp, continuation, target, how,
                          [&] { return OpenDestination(ctx, output, target, record); }, [](std::int64_t) {});
-  if (!copied) return std::unexpected(TextFailure(EscapeControls(copied.error())));
+  if (!copied) return std::unexpected(Escaped(std::move(copied.error())));
   return {};
 }
 
 // Most download failures are written by the handler and then returned, so
 // that the parser shows them a second time.
-Failure Reported(Context& ctx, std::string text) {
-  text = EscapeControls(text);
-  ctx.err() << text << std::flush;
-  return TextFailure(std::move(text));
+Failure Reported(Context& ctx, Failure failure) {
+  failure = Escaped(std::move(failure));
+  ctx.err() << failure.text << std::flush;
+  return failure;
 }
 
 Result DownloadBody(Context& ctx, Response& resp, const std::string& output, OutputTarget& target,
                     const std::string& session) {
   const RangeTotal range = ParseRangeTotal(resp.Header("Content-Range"));
-  if (range.kind == RangeTotal::Kind::kInvalid) {
-    return std::unexpected(Reported(ctx, std::string(ReasonPhrase(resp.Status()))));
-  }
+  if (range.kind == RangeTotal::Kind::kInvalid) return std::unexpected(Reported(ctx, ReasonFailure(resp.Status())));
   if (range.kind == RangeTotal::Kind::kStated && range.total <= 0) {
     Messages(ctx, target) << T("No events. \n");
     return {};
@@ -379,7 +405,7 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, Out
   }
 
   const Continuation continuation = CheckContinuation(resp, target, output);
-  if (auto refused = continuation.RefusedAtOnce()) return std::unexpected(Reported(ctx, *refused));
+  if (auto refused = continuation.RefusedAtOnce()) return std::unexpected(Reported(ctx, std::move(*refused)));
   const SessionRecord record{session, continuation.total};
   auto open = [&] { return OpenDestination(ctx, output, target, record); };
   if (continuation.Whole()) {
@@ -416,24 +442,22 @@ Result DownloadBody(Context& ctx, Response& resp, const std::string& output, Out
 Result events_stream(Context& ctx) {
   const bool gzip = ctx.Bool("gzip");
   const std::string output = ctx.String("output");
-  if (output.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify output file.")));
+  if (output.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify output file.")));
   const std::string session = ctx.Arg(0);
   // Untranslated on purpose: the hidden stream command prints this in English
   // in every locale (download and session show translate the same words).
-  if (session.empty()) return std::unexpected(TextFailure("CommandError: You must specify session ID."));
+  if (session.empty()) return std::unexpected(InputFailure("CommandError: You must specify session ID."));
 
   auto target = LookUpOutput(*ctx.files, output);
-  if (!target) return std::unexpected(TextFailure(EscapeControls(target.error().text)));
+  if (!target) return std::unexpected(Escaped(std::move(target.error())));
   // The service would read "SIZE" as a place in the plain data, not in the
   // compressed bytes the file holds.
   if (gzip && target->size > 0) {
-    return std::unexpected(TextFailure(EscapeControls(Fill(
+    return std::unexpected(Escaped(InputFailure(Fill(
         T("The file %s already holds data, and a compressed stream cannot continue it; name a new file, or remove this one first."),
         {output}))));
   }
-  if (auto foreign = ForeignSession(*target, output, session)) {
-    return std::unexpected(TextFailure(EscapeControls(*foreign)));
-  }
+  if (auto foreign = ForeignSession(*target, output, session)) return std::unexpected(Escaped(std::move(*foreign)));
   Headers first;
   // With our own "Accept-Encoding" the request layer hands the body over
   // still compressed, which is what --gzip asks for.
@@ -441,10 +465,8 @@ Result events_stream(Context& ctx) {
   auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/stream", output, *target, session, std::move(first)));
   if (!resp) return std::unexpected(RequestFailure(resp.error()));
 
-  if ((*resp)->Status() != 200) {
-    // Only the reason phrase is shown: the body is left unread.
-    return std::unexpected(Failure{FailureKind::kService, std::string(ReasonPhrase((*resp)->Status()))});
-  }
+  // Only the reason phrase is shown: the body is left unread.
+  if ((*resp)->Status() != 200) return std::unexpected(ReasonFailure((*resp)->Status()));
   Result result = StreamBody(ctx, **resp, output, *target, session, gzip);
   ctx.err() << "\n" << std::flush;
   return result;
@@ -452,32 +474,29 @@ Result events_stream(Context& ctx) {
 
 Result events_download(Context& ctx) {
   const std::string output = ctx.String("output");
-  if (output.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify output file.")));
+  if (output.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify output file.")));
   const std::string session = ctx.Arg(0);
-  if (session.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify session ID.")));
+  if (session.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify session ID.")));
 
   auto target = LookUpOutput(*ctx.files, output);
   // A folder that is not there is told once, before anything is asked.
-  if (!target && target.error().kind == platform::FileError::Kind::kNoFolder) {
-    return std::unexpected(TextFailure(EscapeControls(target.error().text)));
-  }
-  if (!target) return std::unexpected(Reported(ctx, target.error().text));
-  if (auto foreign = ForeignSession(*target, output, session)) return std::unexpected(Reported(ctx, *foreign));
+  if (!target && target.error().kind == FailureKind::kNotFound) return std::unexpected(Escaped(std::move(target.error())));
+  if (!target) return std::unexpected(Reported(ctx, std::move(target.error())));
+  if (auto foreign = ForeignSession(*target, output, session)) return std::unexpected(Reported(ctx, std::move(*foreign)));
   auto resp = ctx.send(TransferRequest(ctx, "%s/v3/events/download", output, *target, session));
   if (!resp) {
     // An address that cannot be read is returned as it is; a failed exchange
     // is written first, like the other failures of this command.
     if (resp.error().kind == RequestError::Kind::kBadAddress) return std::unexpected(RequestFailure(resp.error()));
-    return std::unexpected(Reported(ctx, resp.error().text));
+    return std::unexpected(Reported(ctx, RequestFailure(resp.error())));
   }
 
   Response& r = **resp;
   if (r.Status() != 200) {
-    const std::string reason(ReasonPhrase(r.Status()));
     ShownBody body = ReadShownBody(r);
-    if (body.error) return std::unexpected(Reported(ctx, reason));
+    if (body.error) return std::unexpected(Reported(ctx, ReasonFailure(r.Status())));
     Messages(ctx, *target) << MessageDocument(body.text);
-    return std::unexpected(TextFailure(reason));
+    return std::unexpected(ReasonFailure(r.Status()));
   }
   Result result = DownloadBody(ctx, r, output, *target, session);
   ctx.err() << "\n" << std::flush;

@@ -15,7 +15,7 @@ namespace ob {
 std::expected<OutputFormat, Failure> ChooseOutput(std::string_view value) {
   if (value.empty() || value == "table") return OutputFormat::kTable;
   if (value == "json") return OutputFormat::kJson;
-  return std::unexpected(TextFailure(
+  return std::unexpected(InputFailure(
       Fill(T("OB_OUTPUT=%s is not an output format; use json, or table (the default)."), {std::string(value)})));
 }
 

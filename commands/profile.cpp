@@ -19,22 +19,21 @@
 #include "util/ascii.h"
 #include "util/format.h"
 #include "util/jsons/jsons.h"
-#include "util/jsons/stream.h"
-#include "util/table.h"
 
 namespace ob {
 
 namespace {
 
-Failure NoRegistration() { return TextFailure(T("CommandError: You must provide id or name of registered service.")); }
+Failure NoRegistration() { return InputFailure(T("CommandError: You must provide id or name of registered service.")); }
 
 // "created_at" holds milliseconds since 1970; the fraction and then the
 // milliseconds are dropped toward zero and the second is shown in the local
 // zone, as the context writes it. A registration without a number there, or
 // with one beyond what a time can hold, shows an empty cell.
-std::string CreatedAt(const Context& ctx, const jsons::Value& registration) {
-  auto [ms, found] = jsons::GetNumber(registration, "created_at");
-  if (!found || !std::isfinite(ms)) return {};
+std::string CreatedAt(const Context& ctx, const jsons::Value& created_at) {
+  if (!created_at.IsNumber()) return {};
+  const double ms = created_at.AsNumber();
+  if (!std::isfinite(ms)) return {};
   double whole = std::trunc(ms);
   constexpr double kTwo63 = 9223372036854775808.0;
   if (whole >= kTwo63 || whole < -kTwo63) return {};
@@ -44,13 +43,14 @@ std::string CreatedAt(const Context& ctx, const jsons::Value& registration) {
 // Created with rw-r--r-- (less what the umask takes away), or emptied and
 // overwritten; an existing file keeps its permissions. The JSON form is
 // written in pieces as it is made.
-[[nodiscard]] std::expected<void, std::string> WriteJsonFile(platform::Files& files, const std::string& path,
-                                                             const profile::Document& doc) {
+[[nodiscard]] Result WriteJsonFile(platform::Files& files, const std::string& path, const profile::Document& doc) {
+  auto output = [](std::string text) { return std::unexpected(Failure{FailureKind::kOutput, EscapeControls(text)}); };
   auto file = files.OpenOutput(path, platform::OutputMode::kReplace);
-  if (!file) return std::unexpected(std::move(file.error().text));
+  if (!file) return output(std::move(file.error().text));
   auto written = profile::WriteJson(doc, [&](std::string_view piece) { return (*file)->Write(piece); });
-  if (!written) return written;
-  return (*file)->Close();
+  if (!written) return output(std::move(written.error()));
+  if (auto closed = (*file)->Close(); !closed) return output(std::move(closed.error()));
+  return {};
 }
 
 // The validation message goes straight to standard error, one line for each
@@ -83,25 +83,25 @@ class LineReport {
 
 Result profile_validate(Context& ctx) {
   std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service profile file.")));
+  if (path.empty()) return std::unexpected(InputFailure(T("CommandError: You must provide service profile file.")));
 
   // The name must be exactly "<base>.<extension>": a second dot anywhere in
   // the path (also "./p.yaml") makes it unusable.
   std::size_t dot = path.find('.');
   if (dot == std::string::npos || path.find('.', dot + 1) != std::string::npos)
-    return std::unexpected(TextFailure(Fill(T("Error: (%s) is not a valid file name."), {EscapeControls(path)})));
+    return std::unexpected(InputFailure(Fill(T("Error: (%s) is not a valid file name."), {EscapeControls(path)})));
   std::string base = path.substr(0, dot);
   std::string ext = Lower(path.substr(dot + 1));
 
   auto text = ReadWholeFile(*ctx.files, path);
-  if (!text) return std::unexpected(TextFailure(text.error()));
+  if (!text) return std::unexpected(std::move(text.error()));
 
   // A file of any other kind (".yml" included) is not read: the profile
   // stays empty and fails on every required member.
   std::expected<profile::Document, std::string> read = profile::EmptyProfile();
   if (ext == "yaml" || ext == "json") {
     read = ext == "yaml" ? profile::ReadYaml(*text) : profile::ReadJson(*text);
-    if (!read) return std::unexpected(TextFailure(read.error()));
+    if (!read) return std::unexpected(InputFailure(read.error()));
   }
   text = std::string();
   const profile::Document& doc = *read;
@@ -115,8 +115,7 @@ Result profile_validate(Context& ctx) {
 
   ctx.out() << "OK\n";
   if (ext == "yaml") {
-    if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written)
-      return std::unexpected(TextFailure(EscapeControls(written.error())));
+    if (auto written = WriteJsonFile(*ctx.files, base + ".json", doc); !written) return written;
     ctx.out() << Fill(T("Validation passed to: %s.json\n"), {EscapeControls(base)});
     return {};
   }
@@ -149,7 +148,9 @@ Result profile_list(Context& ctx) {
                             {T("Name"), TextOf("name")},
                             {T("Request_host"), TextOf("request_host")},
                             {T("Upstream_url"), TextOf("upstream_url")},
-                            {T("Created_at"), [&ctx](jsons::Value& r) { return jsons::Value(CreatedAt(ctx, r)); }}});
+                            {T("Created_at"), {"created_at", [&ctx](jsons::Value& created_at) {
+                                                  return jsons::Value(CreatedAt(ctx, created_at));
+                                                }}}});
 }
 
 Result profile_show(Context& ctx) {
@@ -158,29 +159,18 @@ Result profile_show(Context& ctx) {
   auto resp = ExpectStatusShowingBody(SendToService(ctx, "GET", "/v2/access/" + id));
   if (!resp) return std::unexpected(resp.error());
   if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **resp);
-  // Read as it arrives, so that the answer's text is not held beside its
-  // document; an answer that is not one JSON object shows empty values.
-  AnswerPieces pieces(**resp);
-  jsons::Value registration =
-      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-
-  std::string created = CreatedAt(ctx, registration);
   // "property" and "value" have no catalogue entry: they read the same in
-  // every locale, while the property names are translated.
-  const std::string property = T("property"), value = T("value");
-  Table table = NewTable({property, value});
-  static constexpr std::pair<const char*, const char*> kRows[] = {
-      {"Id", "id"}, {"Name", "name"}, {"Request_host", "request_host"}, {"Upstream_url", "upstream_url"}};
-  for (const auto& [label, key] : kRows) {
-    TableRow row;
-    row.emplace(property, T(label));
-    row.emplace(value, TakeMember(registration, key));
-    table.AddRow(std::move(row));
-  }
-  table.AddRow({{property, T("Created_at")}, {value, created}});
-  table.Print(ctx.out());
-  return {};
+  // every locale, while the property names are translated. An answer that is
+  // not one JSON object shows empty values.
+  return PrintObjectTable(ctx, **resp, T("property"), T("value"), [&ctx](jsons::Value& registration) {
+    std::string created = CreatedAt(ctx, jsons::Get(registration, "created_at").first);
+    static constexpr std::pair<const char*, const char*> kRows[] = {
+        {"Id", "id"}, {"Name", "name"}, {"Request_host", "request_host"}, {"Upstream_url", "upstream_url"}};
+    PairRows rows;
+    for (const auto& [label, key] : kRows) rows.emplace_back(T(label), TakeMember(registration, key));
+    rows.emplace_back(T("Created_at"), std::move(created));
+    return rows;
+  });
 }
 
 }  // namespace

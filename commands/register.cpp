@@ -3,14 +3,12 @@
 // indented JSON.
 #include <ostream>
 
-#include "client/escape.h"
 #include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/json_output.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
-#include "util/format.h"
 
 namespace ob {
 
@@ -18,10 +16,9 @@ namespace {
 
 Result service_register(Context& ctx) {
   if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
-  std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service registration file.")));
-  auto body = ReadWholeFile(*ctx.files, path);
-  if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your registration file (%s) error"), {EscapeControls(path)})));
+  auto body = ReadFileFlag(ctx, T("CommandError: You must provide service registration file."),
+                           T("Parsing your registration file (%s) error"));
+  if (!body) return std::unexpected(std::move(body.error()));
 
   auto answer = ReadAnswer(SendToService(ctx, "POST", "/v3/registration", std::move(*body), ServiceHeader(ctx)));
   if (!answer) return std::unexpected(answer.error());

@@ -16,12 +16,12 @@
 namespace ob {
 
 namespace {
-Failure NoSessionId() { return TextFailure(T("CommandError: You must specify session ID.")); }
+Failure NoSessionId() { return InputFailure(T("CommandError: You must specify session ID.")); }
 Result session_create(Context& ctx) {
   std::string start = ctx.String("start");
-  if (start.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify start time.")));
+  if (start.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify start time.")));
   std::string end = ctx.String("end");
-  if (end.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify end time.")));
+  if (end.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify end time.")));
   jsons::JsonObj range = jsons::JsonObj::Empty();
   range.Set("start", start);
   range.Set("end", end);

@@ -10,8 +10,6 @@
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
 #include "util/jsons/jsons.h"
-#include "util/jsons/stream.h"
-#include "util/table.h"
 
 namespace ob {
 
@@ -23,25 +21,15 @@ Result token_create(Context& ctx) {
   auto resp = ExpectStatus(SendToService(ctx, "POST", "/v3/tokens", {}, ServiceHeader(ctx)), 201);
   if (!resp) return std::unexpected(resp.error());
   if (ctx.output == OutputFormat::kJson) return PrintJsonObject(ctx, **resp, "token");
-  // Read as it arrives, so that the answer's text is not held beside its
-  // document; an answer that is not one JSON object shows no members.
-  AnswerPieces pieces(**resp);
-  jsons::JsonObj answer =
-      jsons::StreamObject([&](std::string& p) { return pieces.Next(p); }).value_or(jsons::JsonObj::Empty());
-  if (pieces.Error()) return std::unexpected(*pieces.Error());
-  std::string name_h = T("Name"), value_h = T("Value");
-  Table table = NewTable({name_h, value_h});
-  jsons::Value token = answer.GetJsonObj("token");
-  if (jsons::Members* members = token.MembersPtr()) {
-    for (auto& [key, value] : *members) {
-      TableRow row;
-      row.emplace(name_h, key);
-      row.emplace(value_h, std::move(value));
-      table.AddRow(std::move(row));
+  // The members of "token", in key order; none when it is no object.
+  return PrintObjectTable(ctx, **resp, T("Name"), T("Value"), [](jsons::Value& answer) {
+    PairRows rows;
+    jsons::Value token = jsons::GetMap(answer, "token").first;
+    if (jsons::Members* members = token.MembersPtr()) {
+      for (auto& [key, value] : *members) rows.emplace_back(key, std::move(value));
     }
-  }
-  table.Print(ctx.out());
-  return {};
+    return rows;
+  });
 }
 
 Result token_list(Context& ctx) {
@@ -54,7 +42,7 @@ Result token_list(Context& ctx) {
 Result token_delete(Context& ctx) {
   if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string id = ctx.Arg(0);
-  if (id.empty()) return std::unexpected(TextFailure(T("CommandError: You must specify token Id.")));
+  if (id.empty()) return std::unexpected(InputFailure(T("CommandError: You must specify token Id.")));
   auto resp = ExpectStatus(SendToService(ctx, "DELETE", "/v3/tokens/" + id, {}, ServiceHeader(ctx)));
   if (!resp) return std::unexpected(resp.error());
   ctx.out() << T("Deleted successfully") << "\n";

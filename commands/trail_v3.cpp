@@ -3,14 +3,12 @@
 #include <algorithm>
 #include <ostream>
 
-#include "client/escape.h"
 #include "commands/command.h"
 #include "commands/file_io.h"
 #include "commands/service_request.h"
 #include "commands/upstream_service.h"
 #include "i18n/i18n.h"
 #include "util/ascii.h"
-#include "util/format.h"
 
 namespace ob {
 
@@ -19,15 +17,14 @@ namespace {
 Result trail_v3_send(Context& ctx) {
   if (auto name = RequireServiceName(ctx); !name) return std::unexpected(name.error());
   std::string type = ctx.String("type");
-  if (type.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide events format.")));
+  if (type.empty()) return std::unexpected(InputFailure(T("CommandError: You must provide events format.")));
   type = Lower(type);
   if (type != "cadf" && type != "kong")
     return std::unexpected(
-        TextFailure(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
-  std::string path = ctx.String("file");
-  if (path.empty()) return std::unexpected(TextFailure(T("CommandError: You must provide service events file.")));
-  auto body = ReadWholeFile(*ctx.files, path);
-  if (!body) return std::unexpected(TextFailure(Fill(T("Parsing your log events file (%s) error"), {EscapeControls(path)})));
+        InputFailure(T("CommandError: Wrong events format, you must specify cadf or kong format.")));
+  auto body = ReadFileFlag(ctx, T("CommandError: You must provide service events file."),
+                           T("Parsing your log events file (%s) error"));
+  if (!body) return std::unexpected(std::move(body.error()));
 
   // Both resources answer 201 when the events were taken.
   auto resp = ExpectStatus(

@@ -65,9 +65,11 @@ class OstreamSink final : public Sink {
 
 namespace {
 
-std::string Busy(const std::string& path) {
-  return Fill(T("Another download or stream is using %s; the file was left unchanged."), {path});
+Failure Busy(const std::string& path) {
+  return Failure{FailureKind::kBusy, Fill(T("Another download or stream is using %s; the file was left unchanged."), {path})};
 }
+
+Failure Unusable(std::string text) { return Failure{FailureKind::kOutput, std::move(text)}; }
 
 // Locks a freshly opened regular file and reads its size and record under
 // the lock; a device or a FIFO is not locked, so that two runs can write to
@@ -77,15 +79,15 @@ struct Held {
   platform::OutputFacts facts;
   std::optional<SessionRecord> record;
 };
-std::expected<Held, std::string> Hold(std::unique_ptr<platform::OutputFile> file, const std::string& path) {
+std::expected<Held, Failure> Hold(std::unique_ptr<platform::OutputFile> file, const std::string& path) {
   auto facts = file->Facts();
-  if (!facts) return std::unexpected(facts.error());
+  if (!facts) return std::unexpected(Unusable(std::move(facts.error())));
   std::optional<SessionRecord> record;
   if (facts->regular) {
     if (file->LockWhole() == platform::Lock::kBusy) return std::unexpected(Busy(path));
     // Read again under the lock: another run may have written meanwhile.
     facts = file->Facts();
-    if (!facts) return std::unexpected(facts.error());
+    if (!facts) return std::unexpected(Unusable(std::move(facts.error())));
     if (auto note = file->ReadNote()) record = ParseRecord(*note);
   }
   const std::int64_t size = facts->size;
@@ -119,14 +121,17 @@ std::optional<SessionRecord> ParseRecord(std::string_view text) {
   return record;
 }
 
-std::expected<OutputTarget, platform::FileError> LookUpOutput(platform::Files& files, const std::string& path) {
+std::expected<OutputTarget, Failure> LookUpOutput(platform::Files& files, const std::string& path) {
   if (path == "-") return OutputTarget{.to_stdout = true, .data_on_stdout = true};
   // One open tells whether the file is there and holds it if it is.
   auto file = files.OpenOutput(path, platform::OutputMode::kAppendExisting);
   if (!file && file.error().kind == platform::FileError::Kind::kAbsent) return OutputTarget{};
-  if (!file) return std::unexpected(std::move(file.error()));
+  if (!file && file.error().kind == platform::FileError::Kind::kNoFolder) {
+    return std::unexpected(Failure{FailureKind::kNotFound, std::move(file.error().text)});
+  }
+  if (!file) return std::unexpected(Unusable(std::move(file.error().text)));
   auto held = Hold(std::move(*file), path);
-  if (!held) return std::unexpected(platform::FileError{.text = held.error()});
+  if (!held) return std::unexpected(std::move(held.error()));
   return OutputTarget{.data_on_stdout = held->facts.standard_output,
                       .exists = true,
                       .size = held->opened.size,
@@ -134,9 +139,9 @@ std::expected<OutputTarget, platform::FileError> LookUpOutput(platform::Files& f
                       .record = std::move(held->record)};
 }
 
-std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path) {
+std::expected<OpenedFile, Failure> OpenOutputFile(platform::Files& files, const std::string& path) {
   auto file = files.OpenOutput(path, platform::OutputMode::kAppendOrCreate);
-  if (!file) return std::unexpected(std::move(file.error().text));
+  if (!file) return std::unexpected(Unusable(std::move(file.error().text)));
   auto held = Hold(std::move(*file), path);
   if (!held) return std::unexpected(held.error());
   // Absent at the look-up and holding data now: another run made it, and

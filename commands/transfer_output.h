@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/file_system.h"
+#include "util/failure.h"
 
 namespace ob {
 
@@ -56,9 +57,9 @@ struct OutputTarget {
 // the request sends is then the size the data continues, and no other run
 // writes the file meanwhile. A device or a FIFO is written without a lock.
 // An absent file is created when the data arrives. Errors are
-// OpenOutputFile's; a missing folder is kNoFolder, others kOther.
-[[nodiscard]] std::expected<OutputTarget, platform::FileError> LookUpOutput(platform::Files& files,
-                                                                           const std::string& path);
+// OpenOutputFile's, the system's text as it is: a missing folder is
+// kNotFound, a file another run holds kBusy, others kOutput.
+[[nodiscard]] std::expected<OutputTarget, Failure> LookUpOutput(platform::Files& files, const std::string& path);
 
 struct OpenedFile {
   std::unique_ptr<Sink> sink;
@@ -68,9 +69,9 @@ struct OpenedFile {
 // Creates the file that LookUpOutput found absent (read and write permission
 // for everyone less the umask), or opens it for appending when it appeared
 // meanwhile, and locks it. Never truncates. A file locked by another run, or
-// one that appeared with data, is refused unchanged with a message naming
-// it; other errors read "open <path>: <system's text>".
-[[nodiscard]] std::expected<OpenedFile, std::string> OpenOutputFile(platform::Files& files, const std::string& path);
+// one that appeared with data, is refused unchanged (kBusy) with a message
+// naming it; other errors (kOutput) read "open <path>: <system's text>".
+[[nodiscard]] std::expected<OpenedFile, Failure> OpenOutputFile(platform::Files& files, const std::string& path);
 
 // Writes to `out` (standard output), flushed after every chunk so that a
 // failing destination is noticed at once.

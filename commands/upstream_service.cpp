@@ -7,7 +7,7 @@ namespace ob {
 std::expected<std::string, Failure> RequireServiceName(const Context& ctx) {
   if (ctx.session.service_name.empty())
     return std::unexpected(
-        TextFailure(T("CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]")));
+        InputFailure(T("CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]")));
   return ctx.session.service_name;
 }
 

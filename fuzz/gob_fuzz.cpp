@@ -217,7 +217,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A failure in one reading is a failure in each.
     Check(v.has_value() == w.has_value(), "the bytes decode differently when they arrive in pieces");
     Check(v.has_value() == r.has_value(), "the decoder and the format's rules disagree on a message");
-    if (!v) break;
+    if (!v) {
+      // Past a failure the stream's place is unknown: nothing more decodes.
+      Check(!dec.Decode().has_value() && !piecewise.Decode().has_value(),
+            "a value decoded after a failure on the same stream");
+      break;
+    }
     Check(Same(*v, *w), "the bytes give another value when they arrive in pieces");
     Check(Same(*v, r->value), "the decoder gives another value than the format's rules");
 

@@ -10,6 +10,7 @@
 
 #include "fuzz/check.h"
 #include "util/jsons/jsons.h"
+#include "tests/json_reads.h"
 
 namespace {
 
@@ -29,19 +30,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace ob::jsons;
   JsonObj doc = JsonObj::Empty();
   const std::string before = doc.Dump();
-  if (!doc.Load(parts[0]).empty()) {
+  if (!LoadText(doc, parts[0]).empty()) {
     Check(doc.Dump() == before, "a failed Load changed the object");
     return 0;
   }
   for (std::size_t i = 1; i < parts.size(); ++i) {
     const std::string_view path = parts[i];
-    (void)doc.Get(path);
-    (void)doc.Has(path);
-    (void)doc.GetString(path);
-    (void)doc.GetBool(path);
-    (void)doc.GetNumber(path);
-    (void)doc.GetJsonObj(path);
-    (void)doc.GetSlice(path);
+    (void)GetAt(doc, path);
+    (void)HasAt(doc, path);
+    (void)StringAt(doc, path);
+    (void)BoolAt(doc, path);
+    (void)NumberAt(doc, path);
+    (void)ObjectAt(doc, path);
+    (void)ListAt(doc, path);
 
     // A fresh value each time: storing a part of the document inside itself
     // would make a cycle, which no caller does.
@@ -52,9 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Check(found, "Set succeeded but Get finds nothing");
       Check(DumpValue(got) == want, "Get finds another value than Set stored");
     }
-    (void)doc.Put(path, Value(static_cast<std::int64_t>(i)));
+    (void)PutAt(doc, path, Value(static_cast<std::int64_t>(i)));
   }
   (void)doc.Dump();
-  (void)doc.String();
+  (void)IndentedText(doc);
   return 0;
 }

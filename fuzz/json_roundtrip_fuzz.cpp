@@ -12,6 +12,7 @@
 
 #include "fuzz/check.h"
 #include "util/jsons/jsons.h"
+#include "tests/json_reads.h"
 
 namespace {
 
@@ -23,19 +24,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using ob::jsons::JsonObj;
   std::string_view text(reinterpret_cast<const char*>(data), size);
   JsonObj doc = JsonObj::Empty();
-  if (!doc.Load(text).empty()) return 0;
+  if (!LoadText(doc, text).empty()) return 0;
 
   const std::string dump = doc.Dump();
   Check(!dump.empty(), "Dump of a loaded document is empty");
   Check(nlohmann::json::accept(dump), "Dump wrote text that is not JSON");
   JsonObj again = JsonObj::Empty();
-  Check(again.Load(dump).empty(), "Load refuses what Dump wrote");
+  Check(LoadText(again, dump).empty(), "Load refuses what Dump wrote");
   Check(again.Dump() == dump, "Dump(Load(Dump(x))) differs from Dump(x)");
 
-  const std::string indented = doc.String();
+  const std::string indented = IndentedText(doc);
   Check(nlohmann::json::accept(indented), "String wrote text that is not JSON");
   JsonObj from_indented = JsonObj::Empty();
-  Check(from_indented.Load(indented).empty(), "Load refuses what String wrote");
+  Check(LoadText(from_indented, indented).empty(), "Load refuses what String wrote");
   Check(from_indented.Dump() == dump, "String and Dump hold different documents");
   return 0;
 }

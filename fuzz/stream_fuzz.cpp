@@ -3,7 +3,9 @@
 // answer. StreamList succeeds exactly when JsonObj::Load reads the trimmed
 // text as an object, and hands out the elements Load finds under the key;
 // StreamObject reads the same document as Load; StreamMembers succeeds on
-// the same texts and writes each member as Dump writes the member Load keeps.
+// the same texts and writes each member as Dump writes the member Load keeps;
+// StreamRecords succeeds on them too and hands out, of each element, the
+// members of the few names asked for that Load finds.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -18,6 +20,7 @@
 #include "util/ascii.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
+#include "tests/json_reads.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const std::string_view whole = ob::TrimSpace(text);
   JsonObj doc = JsonObj::Empty();
-  const bool want_ok = !whole.empty() && whole != "null" && doc.Load(whole).empty();
+  const bool want_ok = !whole.empty() && whole != "null" && LoadText(doc, whole).empty();
   Check(ok == want_ok, ok ? "StreamList took a text that Load refuses"
                           : "StreamList refused a text that Load takes");
   at = 0;
@@ -51,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(object.has_value() == ok, "StreamObject and StreamList disagree on the text");
   if (!ok) return 0;
   std::vector<std::string> want;
-  for (const Value& v : doc.GetSlice("L")) want.push_back(DumpValue(v));
+  for (const Value& v : ListAt(doc, "L")) want.push_back(DumpValue(v));
   Check(got == want, "StreamList handed out other elements than Load finds");
   Check(object->Dump() == doc.Dump(), "StreamObject read another document than Load");
 
@@ -60,7 +63,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const bool members_ok = StreamMembers(next, [&](std::string k, std::string t) { members[std::move(k)] = std::move(t); });
   Check(members_ok == ok, "StreamMembers and StreamList disagree on the text");
   std::map<std::string, std::string> want_members;
-  for (const auto& [k, v] : doc.members()) want_members[k] = DumpValue(v);
+  for (const auto& [k, v] : MembersOf(doc)) want_members[k] = DumpValue(v);
   Check(members == want_members, "StreamMembers wrote other members than Load keeps");
+
+  // Keys of one or two letters, as the fuzzer finds them.
+  const std::vector<std::string> fields = {"a", "b", "L", ""};
+  at = 0;
+  std::vector<std::string> records;
+  const bool records_ok = StreamRecords(next, "L", fields, [&] { records.clear(); }, [&](std::vector<Value>& r) {
+    std::string line;
+    for (const Value& v : r) line += DumpValue(v) + ";";
+    records.push_back(line);
+  });
+  Check(records_ok == ok, "StreamRecords and StreamList disagree on the text");
+  std::vector<std::string> want_records;
+  for (const Value& v : ListAt(doc, "L")) {
+    std::string line;
+    for (const std::string& f : fields) {
+      const Members* m = v.MembersPtr();
+      auto it = m ? m->find(f) : Members::const_iterator();
+      line += (m && it != m->end() ? DumpValue(it->second) : std::string("null")) + ";";
+    }
+    want_records.push_back(line);
+  }
+  Check(records == want_records, "StreamRecords handed out other members than Load finds");
   return 0;
 }

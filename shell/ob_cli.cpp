@@ -14,6 +14,7 @@
 #include "shell/sender.h"
 #include "util/standard_output.h"
 #include "util/terminal.h"
+#include "util/timefmt.h"
 
 namespace ob {
 
@@ -95,6 +96,8 @@ int WendrelCmd::Run(host::Connection& conn, const std::vector<std::string>& args
   app.session.service_name = env.service_name;
   app.output = ChooseOutput(env.output);
   app.send = ServiceSender(env, app.io, app.session, platform::SystemFiles());
+  app.files = &platform::SystemFiles();
+  app.local_time = FormatLocalTime;
   app.help_reruns = true;
   return Parse(app, args_);
 }
@@ -117,7 +120,8 @@ int RunPlugin(int argc, char** argv) {
   if (first == "SendMetadata") {
     auto accepted = conn.SetPluginMetadata(plugin.GetMetadata());
     if (!accepted) return Report(io, Failure{FailureKind::kHost, accepted.error()});
-    return *accepted ? 0 : kFailed;
+    // The host says no more than that it refused them.
+    return *accepted ? 0 : Report(io, Failure{FailureKind::kHost, {}});
   }
   // The host's library reads the minimum host version from the metadata on
   // every run; with no minimum set nothing more happens, so the metadata
@@ -135,7 +139,10 @@ int PluginMain(int argc, char** argv) {
   // Checked here once, whatever wrote it: output that did not reach standard
   // output (a full disk, a closed descriptor) makes the run a failure. A
   // command's own failure status stands.
-  if (!FinishStandardOutput(std::cout, std::cerr) && status == 0) status = 1;
+  if (auto finished = FinishStandardOutput(std::cout); !finished) {
+    const int lost = Report(Streams{&std::cout, &std::cerr, &std::cin}, finished.error());
+    if (status == 0) status = lost;
+  }
   std::cerr.flush();
   return status;
 }

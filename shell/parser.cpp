@@ -53,7 +53,7 @@ Result RunWords(App& app, const std::vector<std::string>& words);
 // when no name follows.
 Result RunLeaf(App& app, const std::string& help_name, const Command& cmd, const std::vector<std::string>& words,
                const std::vector<Command>& siblings, const std::function<std::string()>& list_page) {
-  Context ctx{.io = app.io, .session = app.session};
+  Context ctx{.io = app.io, .session = app.session, .send = app.send, .files = app.files, .local_time = app.local_time};
   FillDefaults(cmd.flags, ctx);
   std::vector<Flag> flags = WithHelp(cmd.flags);
   if (auto parsed = ParseFlags(flags, ReorderCommandWords(words), ctx); !parsed) {
@@ -73,9 +73,12 @@ Result RunLeaf(App& app, const std::string& help_name, const Command& cmd, const
     return Show(app, GroupHelpPage(target_name, *target));
   }
   if (!cmd.handler) return {};
+  if (!ctx.send || !ctx.files || !ctx.local_time) {
+    return std::unexpected(Failure{FailureKind::kInternal, "cf ob: the command was started without its way to the "
+                                                           "service, the files or the clock."});
+  }
   if (!app.output) return std::unexpected(app.output.error());
   ctx.output = *app.output;
-  if (app.send) ctx.send = app.send;
   return cmd.handler(ctx);
 }
 

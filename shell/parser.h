@@ -16,7 +16,11 @@ struct App {
   std::vector<Command> commands;  // the chosen set; the help command is added by Parse
   Streams io;
   Session session;  // handed to every handler
-  SendFunction send;  // handed to every handler when set (Run sets it)
+  // The ways out handed to every handler (Run sets the plugin's own); a
+  // handler never runs without all three.
+  SendFunction send;
+  platform::Files* files = nullptr;
+  LocalTimeText local_time = nullptr;
   // The output mode handed to every handler, or the failure of an OB_OUTPUT
   // the plugin does not know, which stops every handler before it starts.
   std::expected<OutputFormat, Failure> output = OutputFormat::kTable;

@@ -15,9 +15,12 @@ struct Disposition {
 Disposition DispositionOf(FailureKind kind) {
   switch (kind) {
     case FailureKind::kInput:
-    case FailureKind::kRequest:
+    case FailureKind::kNotFound:
+    case FailureKind::kBusy:
     case FailureKind::kService:
-    case FailureKind::kReported:
+    case FailureKind::kNetwork:
+    case FailureKind::kOutput:
+    case FailureKind::kInternal:
       return {false, true, kFailed};
     case FailureKind::kUsage:
       return {true, false, kFailed};

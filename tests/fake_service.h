@@ -154,12 +154,9 @@ inline std::string TestLocalTime(std::int64_t seconds) { return "at " + std::to_
 class HandlerRun {
  public:
   HandlerRun(const Command& cmd, FakeService& service, std::string input = {})
-      : in_(std::move(input)), ctx_(DefaultContext(cmd, Streams{&out_, &err_, &in_})), handler_(cmd.handler) {
-    ctx_.session = kSession;
-    ctx_.send = service.Send();
-    ctx_.files = &no_files_;
-    ctx_.local_time = TestLocalTime;
-  }
+      : in_(std::move(input)),
+        ctx_(HandlerContext(cmd, Streams{&out_, &err_, &in_}, kSession, service.Send(), no_files_, TestLocalTime)),
+        handler_(cmd.handler) {}
 
   HandlerRun& Files(platform::Files& files) {
     ctx_.files = &files;
@@ -208,6 +205,41 @@ inline std::string FailureText(const Result& r) {
   return r.error().text.empty() ? kSilentFailure : r.error().text;
 }
 
+inline const char* KindName(FailureKind kind) {
+  switch (kind) {
+    case FailureKind::kInput: return "kInput";
+    case FailureKind::kNotFound: return "kNotFound";
+    case FailureKind::kBusy: return "kBusy";
+    case FailureKind::kService: return "kService";
+    case FailureKind::kNetwork: return "kNetwork";
+    case FailureKind::kOutput: return "kOutput";
+    case FailureKind::kInternal: return "kInternal";
+    case FailureKind::kUsage: return "kUsage";
+    case FailureKind::kNoTopic: return "kNoTopic";
+    case FailureKind::kHost: return "kHost";
+  }
+  return "?";
+}
+
+// A handler's result against a table row: success when the row names no
+// failure, else a failure of the row's kind (which a failing row must
+// state: the kind decides the stream and the exit status) and its text.
+inline void ExpectOutcome(const Result& r, std::optional<FailureKind> kind, const std::string& failure) {
+  EXPECT_EQ(FailureText(r), failure);
+  if (failure.empty()) {
+    EXPECT_FALSE(kind.has_value()) << "a row that succeeds states no kind";
+    return;
+  }
+  if (!kind) {
+    ADD_FAILURE() << "a failing row must state its kind; this one failed as "
+                  << (r ? "success" : KindName(r.error().kind));
+    return;
+  }
+  if (!r) {
+    EXPECT_STREQ(KindName(r.error().kind), KindName(*kind));
+  }
+}
+
 // The request's header `name`, or nullopt when it was not set.
 inline std::optional<std::string> HeaderOf(const Request& req, std::string_view name) {
   for (const auto& [key, value] : req.headers) {
@@ -230,7 +262,8 @@ struct HandlerCase {
   std::optional<std::string> body = {};  // none: a request without a body
   Headers headers = {};                  // the handler's own headers, in order
   std::string out = {};
-  std::string failure = {};  // "" for success
+  std::optional<FailureKind> kind = {};  // the failure's kind; none for success
+  std::string failure = {};              // its text; "" for success
   bool compress = true;                        // whether compression is asked for
   std::vector<std::string> origin_only = {};  // headers only for the service's own host
 };
@@ -255,7 +288,7 @@ inline void RunHandlerCases(const std::vector<Command>& tree, const std::vector<
     for (const auto& [name, value] : c.flags) run.Flag(name, value);
     run.Args(c.args);
     Result result = run.Run();
-    EXPECT_EQ(FailureText(result), c.failure);
+    ExpectOutcome(result, c.kind, c.failure);
     EXPECT_EQ(run.out(), c.out);
     if (c.method.empty()) {
       EXPECT_TRUE(service.requests.empty());

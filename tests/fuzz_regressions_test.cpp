@@ -12,6 +12,7 @@
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/reindent.h"
+#include "tests/json_reads.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct Reader {
 
 std::string JsonLoad(std::string_view text) {
   auto doc = ob::jsons::JsonObj::Empty();
-  return doc.Load(text);
+  return LoadText(doc, text);
 }
 
 std::string ReindentError(std::string_view text) {
@@ -128,8 +129,8 @@ TEST(FuzzRegressions, NulByteIsInvalidJson) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto doc = ob::jsons::JsonObj::Empty();
-    EXPECT_NE(doc.Load(c.text), "");
-    EXPECT_TRUE(doc.members().empty());
+    EXPECT_NE(LoadText(doc, c.text), "");
+    EXPECT_TRUE(MembersOf(doc).empty());
     auto p = ob::profile::ReadJson(c.text);
     ASSERT_FALSE(p.has_value());
     EXPECT_NE(p.error().find("NUL"), std::string::npos) << p.error();

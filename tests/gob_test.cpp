@@ -405,6 +405,20 @@ TEST(GobDecoder, RejectsMalformedInput) {
   }
 }
 
+// After a failure the stream's place is unknown, so a sound answer that
+// follows is not taken for the next value.
+TEST(GobDecoder, StaysFailedAfterAFailure) {
+  const std::string bytes = Raw({0x04, 0x0c, 0x00, 0x00, 0x00}) + fixtures::Gob("api_endpoint_answer");
+  StringSource src(bytes);
+  Decoder dec(src);
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    auto v = dec.Decode();
+    ASSERT_FALSE(v);
+    EXPECT_EQ(v.error(), "extra bytes after a value");
+  }
+}
+
 // Whatever the damage, decoding ends with a value or an error (the sanitizer
 // build turns an overrun into a failure).
 TEST(GobDecoder, SurvivesTruncationAndCorruption) {

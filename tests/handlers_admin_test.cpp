@@ -13,8 +13,9 @@ std::vector<Command> trail_v3_commands();
 namespace {
 
 using namespace ob::fake;
+using enum FailureKind;
 
-const Headers kService = {{"X-Auth-Service", "svc-a"}};
+const Headers kServiceHeader = {{"X-Auth-Service", "svc-a"}};
 const std::string kNoService = "CommandError: You must provide an Upstream Service name via env[OB_SERVICE_NAME]";
 
 const Session kAdminSession = [] {
@@ -34,20 +35,20 @@ TEST_F(AdminHandlerTest, Register) {
   const std::string sent = "{\"events\": []}";
   RunHandlerCases(register_commands(), {
       {.name = "registered: the answer indented", .command = "register", .flags = {{"file", file_}},
-       .answers = {Answer(R"({"id":"r-1"})")}, .method = "POST", .url = url, .body = sent, .headers = kService,
+       .answers = {Answer(R"({"id":"r-1"})")}, .method = "POST", .url = url, .body = sent, .headers = kServiceHeader,
        .out = "Success\n{\n  \"id\": \"r-1\"\n}\n"},
       {.name = "no file flag", .command = "register",
-       .failure = "CommandError: You must provide service registration file."},
+       .kind = kInput, .failure = "CommandError: You must provide service registration file."},
       {.name = "unreadable file", .command = "register", .flags = {{"file", "none"}},
-       .failure = "Parsing your registration file (none) error"},
+       .kind = kNotFound, .failure = "Parsing your registration file (none) error"},
       {.name = "another status", .command = "register", .flags = {{"file", file_}}, .answers = {Answer("taken", 409)},
-       .method = "POST", .url = url, .body = sent, .headers = kService, .failure = "Failed: Conflict"},
+       .method = "POST", .url = url, .body = sent, .headers = kServiceHeader, .kind = kService, .failure = "Failed: Conflict"},
       {.name = "answer cut short", .command = "register", .flags = {{"file", file_}},
        .answers = {FakeAnswer{.pieces = {"{"}, .read_error = "reset"}}, .method = "POST", .url = url, .body = sent,
-       .headers = kService, .failure = "Post " + url + ": reset"},
+       .headers = kServiceHeader, .kind = kNetwork, .failure = "Post " + url + ": reset"},
   }, files_, kAdminSession);
   RunHandlerCases(register_commands(), {
-      {.name = "no service name", .command = "register", .flags = {{"file", file_}}, .failure = kNoService},
+      {.name = "no service name", .command = "register", .flags = {{"file", file_}}, .kind = kInput, .failure = kNoService},
   }, files_);
 }
 
@@ -63,34 +64,34 @@ TEST_F(AdminHandlerTest, Token) {
   RunHandlerCases(token_commands(), {
       // Only 201 means the token was created.
       {.name = "create", .command = "token create", .answers = {Answer(R"({"token":{"id":"t1","value":"v1"}})", 201)},
-       .method = "POST", .url = url, .headers = kService,
+       .method = "POST", .url = url, .headers = kServiceHeader,
        .out =
            "+-------+-------+\n| Name  | Value |\n+-------+-------+\n| id    | t1    |\n| value | v1    |\n"
            "+-------+-------+\n"},
       {.name = "create answered 200", .command = "token create", .answers = {Answer("{}", 200)}, .method = "POST",
-       .url = url, .headers = kService, .failure = "Failed: OK"},
+       .url = url, .headers = kServiceHeader, .kind = kService, .failure = "Failed: OK"},
       {.name = "create cut short", .command = "token create",
        .answers = {FakeAnswer{.status = 201, .pieces = {"{"}, .read_error = "reset"}}, .method = "POST", .url = url,
-       .headers = kService, .failure = "Post " + url + ": reset"},
+       .headers = kServiceHeader, .kind = kNetwork, .failure = "Post " + url + ": reset"},
       {.name = "list", .command = "token list", .answers = {Answer(R"({"tokens":[{"id":"t1","value":"v1"},"odd"]})")},
-       .method = "GET", .url = url, .headers = kService, .out = two_rows},
+       .method = "GET", .url = url, .headers = kServiceHeader, .out = two_rows},
       {.name = "list refused", .command = "token list", .answers = {Answer("", 401)}, .method = "GET", .url = url,
-       .headers = kService, .failure = "Failed: Unauthorized"},
+       .headers = kServiceHeader, .kind = kService, .failure = "Failed: Unauthorized"},
       {.name = "list cut short", .command = "token list",
        .answers = {FakeAnswer{.pieces = {R"({"tokens":[{"id":"t1"},)"}, .read_error = "reset"}}, .method = "GET",
-       .url = url, .headers = kService, .failure = "Get " + url + ": reset"},
+       .url = url, .headers = kServiceHeader, .kind = kNetwork, .failure = "Get " + url + ": reset"},
       {.name = "delete", .command = "token delete", .args = {"t1"}, .answers = {Answer("")}, .method = "DELETE",
-       .url = url + "/t1", .headers = kService, .out = "Deleted successfully\n"},
-      {.name = "delete without ID", .command = "token delete", .failure = "CommandError: You must specify token Id."},
+       .url = url + "/t1", .headers = kServiceHeader, .out = "Deleted successfully\n"},
+      {.name = "delete without ID", .command = "token delete", .kind = kInput, .failure = "CommandError: You must specify token Id."},
       {.name = "delete refused", .command = "token delete", .args = {"t1"}, .answers = {Answer("", 404)},
-       .method = "DELETE", .url = url + "/t1", .headers = kService, .failure = "Failed: Not Found"},
+       .method = "DELETE", .url = url + "/t1", .headers = kServiceHeader, .kind = kService, .failure = "Failed: Not Found"},
       {.name = "not sent", .command = "token delete", .args = {"t1"}, .answers = {Refused("Delete " + url + "/t1")},
-       .method = "DELETE", .url = url + "/t1", .headers = kService,
-       .failure = "Delete " + url + "/t1: connection refused"},
+       .method = "DELETE", .url = url + "/t1", .headers = kServiceHeader,
+       .kind = kNetwork, .failure = "Delete " + url + "/t1: connection refused"},
   }, files_, kAdminSession);
   for (const char* command : {"token create", "token list", "token delete"}) {
     RunHandlerCases(token_commands(), {
-        {.name = command, .command = command, .args = {"t1"}, .failure = kNoService},
+        {.name = command, .command = command, .args = {"t1"}, .kind = kInput, .failure = kNoService},
     }, files_);
   }
 }
@@ -102,28 +103,28 @@ TEST_F(AdminHandlerTest, TrailSend) {
   RunHandlerCases(trail_v3_commands(), {
       // Both resources answer 201 when the events were taken.
       {.name = "cadf", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}}, .answers = {Answer("", 201)},
-       .method = "POST", .url = cadf, .body = sent, .headers = kService, .out = "Success\n"},
+       .method = "POST", .url = cadf, .body = sent, .headers = kServiceHeader, .out = "Success\n"},
       {.name = "kong, any case", .command = "trail", .flags = {{"type", "KoNg"}, {"file", file_}},
-       .answers = {Answer("", 201)}, .method = "POST", .url = kong, .body = sent, .headers = kService,
+       .answers = {Answer("", 201)}, .method = "POST", .url = kong, .body = sent, .headers = kServiceHeader,
        .out = "Success\n"},
       {.name = "no type", .command = "trail", .flags = {{"file", file_}},
-       .failure = "CommandError: You must provide events format."},
+       .kind = kInput, .failure = "CommandError: You must provide events format."},
       {.name = "unknown type", .command = "trail", .flags = {{"type", "json"}, {"file", file_}},
-       .failure = "CommandError: Wrong events format, you must specify cadf or kong format."},
+       .kind = kInput, .failure = "CommandError: Wrong events format, you must specify cadf or kong format."},
       {.name = "no file flag", .command = "trail", .flags = {{"type", "cadf"}},
-       .failure = "CommandError: You must provide service events file."},
+       .kind = kInput, .failure = "CommandError: You must provide service events file."},
       {.name = "unreadable file", .command = "trail", .flags = {{"type", "cadf"}, {"file", "folder"}},
-       .failure = "Parsing your log events file (folder) error"},
+       .kind = kInput, .failure = "Parsing your log events file (folder) error"},
       {.name = "answered 200", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}},
-       .answers = {Answer("")}, .method = "POST", .url = cadf, .body = sent, .headers = kService,
-       .failure = "Failed: OK"},
+       .answers = {Answer("")}, .method = "POST", .url = cadf, .body = sent, .headers = kServiceHeader,
+       .kind = kService, .failure = "Failed: OK"},
       {.name = "not sent", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}},
-       .answers = {Refused("Post " + cadf)}, .method = "POST", .url = cadf, .body = sent, .headers = kService,
-       .failure = "Post " + cadf + ": connection refused"},
+       .answers = {Refused("Post " + cadf)}, .method = "POST", .url = cadf, .body = sent, .headers = kServiceHeader,
+       .kind = kNetwork, .failure = "Post " + cadf + ": connection refused"},
   }, files_, kAdminSession);
   RunHandlerCases(trail_v3_commands(), {
       {.name = "no service name", .command = "trail", .flags = {{"type", "cadf"}, {"file", file_}},
-       .failure = kNoService},
+       .kind = kInput, .failure = kNoService},
   }, files_);
 }
 

@@ -10,6 +10,7 @@ std::vector<Command> events_commands();
 namespace {
 
 using namespace ob::fake;
+using enum FailureKind;
 
 const char* const kDayTable =
     "+------------+-------+------+------------+\n"
@@ -33,13 +34,13 @@ TEST_F(HandlerTest, EventsStatus) {
       {.name = "not JSON", .command = "status", .flags = range, .answers = {Answer("<html>busy</html>")},
        .method = "GET", .url = url, .body = query, .out = "No events.\n"},
       {.name = "another status", .command = "status", .flags = range, .answers = {Answer("{}", 500)}, .method = "GET",
-       .url = url, .body = query, .failure = "Failed: Internal Server Error"},
+       .url = url, .body = query, .kind = kService, .failure = "Failed: Internal Server Error"},
       {.name = "not sent", .command = "status", .flags = range,
        .answers = {Refused("Get https://orbalog.test/v3/events")}, .method = "GET", .url = url, .body = query,
-       .failure = "Get https://orbalog.test/v3/events: connection refused"},
+       .kind = kNetwork, .failure = "Get https://orbalog.test/v3/events: connection refused"},
       {.name = "answer cut short", .command = "status", .flags = range,
        .answers = {FakeAnswer{.pieces = {R"({"LogStatus":[{"Date":"2026-12-01"},)"}, .read_error = "unexpected EOF"}},
-       .method = "GET", .url = url, .body = query, .failure = "Get https://orbalog.test/v3/events: unexpected EOF"},
+       .method = "GET", .url = url, .body = query, .kind = kNetwork, .failure = "Get https://orbalog.test/v3/events: unexpected EOF"},
   });
 }
 
@@ -60,10 +61,10 @@ TEST_F(HandlerTest, EventsDelete) {
        .out = ask + "Events deleting cancelled.\n"},
       {.name = "no answer typed", .command = "delete", .flags = range, .out = ask + "Events deleting cancelled.\n"},
       {.name = "another status", .command = "delete", .flags = range, .input = "y\n", .answers = {Answer("{}", 403)},
-       .method = "DELETE", .url = url, .body = body, .out = ask, .failure = "Failed: Forbidden"},
+       .method = "DELETE", .url = url, .body = body, .out = ask, .kind = kService, .failure = "Failed: Forbidden"},
       {.name = "answer cut short", .command = "delete", .flags = range, .input = "y\n",
        .answers = {FakeAnswer{.pieces = {"{"}, .read_error = "unexpected EOF"}}, .method = "DELETE", .url = url,
-       .body = body, .out = ask, .failure = "Delete https://orbalog.test/v3/events: unexpected EOF"},
+       .body = body, .out = ask, .kind = kNetwork, .failure = "Delete https://orbalog.test/v3/events: unexpected EOF"},
   });
 }
 
@@ -92,10 +93,10 @@ TEST_F(HandlerTest, EventsOption) {
        .body = R"({"AtAccountLevel":false})", .out = empty_table},
       {.name = "another status", .command = "option", .flags = {{"retention", "0"}}, .answers = {Answer("", 400)},
        .method = "PUT", .url = url, .body = R"({"AtAccountLevel":false,"Retention":0})",
-       .failure = "Failed: Bad Request"},
+       .kind = kService, .failure = "Failed: Bad Request"},
       {.name = "answer cut short", .command = "option",
        .answers = {FakeAnswer{.pieces = {"{\"LogStatus\":["}, .read_error = "reset"}}, .method = "GET", .url = url,
-       .body = R"({"AtAccountLevel":false})", .failure = "Get " + url + ": reset"},
+       .body = R"({"AtAccountLevel":false})", .kind = kNetwork, .failure = "Get " + url + ": reset"},
   });
 }
 

@@ -16,6 +16,7 @@ std::vector<Command> trail_commands();
 namespace {
 
 using namespace ob::fake;
+using enum FailureKind;
 
 std::string TestData(const std::string& name) {
   std::ifstream in(std::string(OB_TEST_DATA) + "/" + name, std::ios::binary);
@@ -49,17 +50,17 @@ TEST_F(HandlerTest, FileUploads) {
     RunHandlerCases(a.tree, {
         {.name = "sent unchanged", .command = a.command, .flags = {{"file", file}}, .answers = {Answer("{}")},
          .method = "POST", .url = url, .body = sent, .out = "Success\n"},
-        {.name = "no file flag", .command = a.command, .failure = a.no_file},
+        {.name = "no file flag", .command = a.command, .kind = kInput, .failure = a.no_file},
         {.name = "unreadable file", .command = a.command, .flags = {{"file", missing}},
-         .failure = std::string(a.unreadable) + missing + ") error"},
+         .kind = kNotFound, .failure = std::string(a.unreadable) + missing + ") error"},
         // The service's own answer is the failure, as far as it arrived.
         {.name = "refused", .command = a.command, .flags = {{"file", file}}, .answers = {Answer("name taken", 409)},
-         .method = "POST", .url = url, .body = sent, .failure = "Failed: name taken"},
+         .method = "POST", .url = url, .body = sent, .kind = kService, .failure = "Failed: name taken"},
         {.name = "refused, answer cut", .command = a.command, .flags = {{"file", file}},
          .answers = {FakeAnswer{.status = 500, .pieces = {"half an ans"}, .read_error = "reset"}}, .method = "POST",
-         .url = url, .body = sent, .failure = "Failed: half an ans"},
+         .url = url, .body = sent, .kind = kService, .failure = "Failed: half an ans"},
         {.name = "not sent", .command = a.command, .flags = {{"file", file}}, .answers = {Refused("Post " + url)},
-         .method = "POST", .url = url, .body = sent, .failure = "Post " + url + ": connection refused"},
+         .method = "POST", .url = url, .body = sent, .kind = kNetwork, .failure = "Post " + url + ": connection refused"},
     }, files);
   }
 }
@@ -70,13 +71,13 @@ TEST_F(HandlerTest, ProfileDelete) {
       {.name = "deleted", .command = "profile delete", .args = {"svc-1"}, .answers = {Answer("")}, .method = "DELETE",
        .url = url, .out = "Deleted successfully\n"},
       {.name = "no ID", .command = "profile delete",
-       .failure = "CommandError: You must provide id or name of registered service."},
+       .kind = kInput, .failure = "CommandError: You must provide id or name of registered service."},
       {.name = "refused", .command = "profile delete", .args = {"svc-1"}, .answers = {Answer("no such service", 404)},
-       .method = "DELETE", .url = url, .failure = "Failed: no such service"},
+       .method = "DELETE", .url = url, .kind = kService, .failure = "Failed: no such service"},
       // The answer reaches the terminal: its escape sequences must not.
       {.name = "refused with control characters", .command = "profile delete", .args = {"svc-1"},
        .answers = {Answer("gone\x1b]0;title\x07\n\tnow \x1b[2J\xc2\x9b" "1m\r", 404)}, .method = "DELETE", .url = url,
-       .failure = "Failed: gone\\x1b]0;title\\x07\n\tnow \\x1b[2J\\u009b1m\\x0d"},
+       .kind = kService, .failure = "Failed: gone\\x1b]0;title\\x07\n\tnow \\x1b[2J\\u009b1m\\x0d"},
   });
 }
 
@@ -110,20 +111,20 @@ TEST_F(HandlerTest, ProfileListAndShow) {
       {.name = "list", .command = "profile list", .answers = {Answer(list)}, .method = "GET", .url = list_url,
        .out = list_table},
       {.name = "list refused", .command = "profile list", .answers = {Answer("denied", 403)}, .method = "GET",
-       .url = list_url, .failure = "Failed: denied"},
+       .url = list_url, .kind = kService, .failure = "Failed: denied"},
       // A 200 answer cut short is the request failure, not a table of what arrived.
       {.name = "list cut short", .command = "profile list",
        .answers = {FakeAnswer{.pieces = {list.substr(0, 90)}, .read_error = "reset"}}, .method = "GET",
-       .url = list_url, .failure = "Get " + list_url + ": reset"},
+       .url = list_url, .kind = kNetwork, .failure = "Get " + list_url + ": reset"},
       {.name = "show", .command = "profile show", .args = {"1"},
        .answers = {Answer(R"({"id":"1","name":"a","request_host":"h","created_at":1765791296789})")}, .method = "GET",
        .url = show_url, .out = show_table},
       {.name = "show without ID", .command = "profile show",
-       .failure = "CommandError: You must provide id or name of registered service."},
+       .kind = kInput, .failure = "CommandError: You must provide id or name of registered service."},
       {.name = "show refused", .command = "profile show", .args = {"1"}, .answers = {Answer("gone", 410)},
-       .method = "GET", .url = show_url, .failure = "Failed: gone"},
+       .method = "GET", .url = show_url, .kind = kService, .failure = "Failed: gone"},
       {.name = "show not sent", .command = "profile show", .args = {"1"}, .answers = {Refused("Get " + show_url)},
-       .method = "GET", .url = show_url, .failure = "Get " + show_url + ": connection refused"},
+       .method = "GET", .url = show_url, .kind = kNetwork, .failure = "Get " + show_url + ": connection refused"},
   });
 }
 
@@ -149,32 +150,33 @@ TEST_F(HandlerTest, ProfileValidate) {
     const char* name;
     std::string file;
     std::string out;
+    std::optional<FailureKind> kind;  // none for success
     std::string failure;  // kSilentFailure: failed, the reasons already on standard error
     bool reasons_on_err;
   };
   const Case cases[] = {
       {"valid YAML: its JSON form written beside it", "profiles/fromyaml.yaml",
-       "OK\nValidation passed to: profiles/fromyaml.json\n", "", false},
-      {"valid JSON", "profiles/complete.json", "OK\nValidatiton passed!\n", "", false},
+       "OK\nValidation passed to: profiles/fromyaml.json\n", {}, "", false},
+      {"valid JSON", "profiles/complete.json", "OK\nValidatiton passed!\n", {}, "", false},
       // The JSON form leaves out the YAML profile's empty list, which the
       // check then misses: an empty list is there, an absent one is not.
-      {"JSON lacking a required list", "profiles/full.json", "", kSilentFailure, true},
-      {"no file flag", "", "", "CommandError: You must provide service profile file.", false},
-      {"two dots", "profiles/a.b.json", "", "Error: (profiles/a.b.json) is not a valid file name.", false},
-      {"missing file", "profiles/none.json", "", "open profiles/none.json: No such file or directory", false},
+      {"JSON lacking a required list", "profiles/full.json", "", kInput, kSilentFailure, true},
+      {"no file flag", "", "", kInput, "CommandError: You must provide service profile file.", false},
+      {"two dots", "profiles/a.b.json", "", kInput, "Error: (profiles/a.b.json) is not a valid file name.", false},
+      {"missing file", "profiles/none.json", "", kNotFound, "open profiles/none.json: No such file or directory", false},
       // A FIFO or a device would be read without end or wait for ever.
-      {"not a regular file", "profiles/fifo.json", "", "profiles/fifo.json is not a regular file; it was not read.",
+      {"not a regular file", "profiles/fifo.json", "", kInput, "profiles/fifo.json is not a regular file; it was not read.",
        false},
-      {"folder", "profiles/folder.json", "", "read profiles/folder.json: Is a directory", false},
-      {"required members missing", "profiles/empty.json", "", kSilentFailure, true},
+      {"folder", "profiles/folder.json", "", kInput, "read profiles/folder.json: Is a directory", false},
+      {"required members missing", "profiles/empty.json", "", kInput, kSilentFailure, true},
       // A name's control characters would reach the terminal.
-      {"control characters of a bad name", "profiles/\x1b[2J.a.json", "",
+      {"control characters of a bad name", "profiles/\x1b[2J.a.json", "", kInput,
        "Error: (profiles/\\x1b[2J.a.json) is not a valid file name.", false},
-      {"control characters of a missing file", "profiles/\x1b[2J.json", "",
+      {"control characters of a missing file", "profiles/\x1b[2J.json", "", kNotFound,
        "open profiles/\\x1b[2J.json: No such file or directory", false},
       {"control characters of the JSON form's name", "profiles/\x1b]0;title\x07.yaml",
-       "OK\nValidation passed to: profiles/\\x1b]0;title\\x07.json\n", "", false},
-      {"another extension reads as an empty profile", "profiles/other.txt", "", kSilentFailure, true},
+       "OK\nValidation passed to: profiles/\\x1b]0;title\\x07.json\n", {}, "", false},
+      {"another extension reads as an empty profile", "profiles/other.txt", "", kInput, kSilentFailure, true},
   };
   const std::vector<Command> tree = profile_commands();
   const Command* cmd = FindCommand(tree, "profile validate");
@@ -186,7 +188,7 @@ TEST_F(HandlerTest, ProfileValidate) {
     run.Files(files);
     if (!c.file.empty()) run.Flag("file", c.file);
     Result result = run.Run();
-    EXPECT_EQ(FailureText(result), c.failure);
+    ExpectOutcome(result, c.kind, c.failure);
     EXPECT_EQ(run.out(), c.out);
     EXPECT_EQ(!run.err().empty(), c.reasons_on_err) << run.err();
     EXPECT_TRUE(service.requests.empty());
@@ -211,7 +213,7 @@ TEST_F(HandlerTest, ProfileValidateWriteFails) {
   HandlerRun run(*FindCommand(tree, "profile validate"), service);
   run.Files(files).Flag("file", "fromyaml.yaml");
   Result result = run.Run();
-  EXPECT_EQ(FailureText(result), "write fromyaml.json: No space left on device");
+  ExpectOutcome(result, FailureKind::kOutput, "write fromyaml.json: No space left on device");
   EXPECT_EQ(run.out(), "OK\n");
 }
 

@@ -9,6 +9,7 @@ std::vector<Command> session_commands();
 namespace {
 
 using namespace ob::fake;
+using enum FailureKind;
 
 const std::string kSessions = "https://orbalog.test/v3/sessions";
 
@@ -31,16 +32,16 @@ TEST_F(HandlerTest, SessionCreate) {
        .method = "POST", .url = kSessions, .body = R"({"AtAccountLevel":true,"end":"b","start":"a"})",
        .out = "+------+-------+\n| Name | Value |\n+------+-------+\n+------+-------+\n"},
       {.name = "start emptied", .command = "session create", .flags = {{"start", ""}},
-       .failure = "CommandError: You must specify start time."},
+       .kind = kInput, .failure = "CommandError: You must specify start time."},
       {.name = "end emptied", .command = "session create", .flags = {{"end", ""}},
-       .failure = "CommandError: You must specify end time."},
+       .kind = kInput, .failure = "CommandError: You must specify end time."},
       {.name = "another status", .command = "session create", .flags = range, .answers = {Answer("{}", 409)},
-       .method = "POST", .url = kSessions, .body = body, .failure = "Failed: Conflict"},
+       .method = "POST", .url = kSessions, .body = body, .kind = kService, .failure = "Failed: Conflict"},
       {.name = "not sent", .command = "session create", .flags = range, .answers = {Refused("Post " + kSessions)},
-       .method = "POST", .url = kSessions, .body = body, .failure = "Post " + kSessions + ": connection refused"},
+       .method = "POST", .url = kSessions, .body = body, .kind = kNetwork, .failure = "Post " + kSessions + ": connection refused"},
       {.name = "answer cut short", .command = "session create", .flags = range,
        .answers = {FakeAnswer{.pieces = {R"({"id":"s-1",)"}, .read_error = "unexpected EOF"}}, .method = "POST",
-       .url = kSessions, .body = body, .failure = "Post " + kSessions + ": unexpected EOF"},
+       .url = kSessions, .body = body, .kind = kNetwork, .failure = "Post " + kSessions + ": unexpected EOF"},
   });
 }
 
@@ -53,13 +54,13 @@ TEST_F(HandlerTest, SessionDelete) {
       {.name = "declined", .command = "session delete", .args = {"s-1"}, .input = "no\n",
        .out = ask + "Session deleting cancelled.\n"},
       {.name = "no ID", .command = "session delete", .input = "y\n",
-       .failure = "CommandError: You must specify session ID."},
+       .kind = kInput, .failure = "CommandError: You must specify session ID."},
       {.name = "unknown session", .command = "session delete", .args = {"s-1"}, .input = "y\n",
        .answers = {Answer("not found", 404)}, .method = "DELETE", .url = url, .out = ask,
-       .failure = "Failed: Not Found"},
+       .kind = kService, .failure = "Failed: Not Found"},
       {.name = "not sent", .command = "session delete", .args = {"s-1"}, .input = "y\n",
        .answers = {Refused("Delete " + url)}, .method = "DELETE", .url = url, .out = ask,
-       .failure = "Delete " + url + ": connection refused"},
+       .kind = kNetwork, .failure = "Delete " + url + ": connection refused"},
   });
 }
 
@@ -85,11 +86,11 @@ TEST_F(HandlerTest, SessionList) {
       {.name = "not JSON", .command = "session list", .answers = {Answer("[1,2]")}, .method = "GET", .url = kSessions,
        .out = empty},
       {.name = "another status", .command = "session list", .answers = {Answer("", 401)}, .method = "GET",
-       .url = kSessions, .failure = "Failed: Unauthorized"},
+       .url = kSessions, .kind = kService, .failure = "Failed: Unauthorized"},
       // A cut list is a failure, not the rows that arrived.
       {.name = "answer cut short", .command = "session list",
        .answers = {FakeAnswer{.pieces = {answer.substr(0, 100)}, .read_error = "unexpected EOF"}}, .method = "GET",
-       .url = kSessions, .failure = "Get " + kSessions + ": unexpected EOF"},
+       .url = kSessions, .kind = kNetwork, .failure = "Get " + kSessions + ": unexpected EOF"},
   });
 }
 
@@ -105,12 +106,12 @@ TEST_F(HandlerTest, SessionShow) {
            "| id    | s-1           |\n"
            "| range | {\"start\":\"a\"} |\n"
            "+-------+---------------+\n"},
-      {.name = "no ID", .command = "session show", .failure = "CommandError: You must specify session ID."},
+      {.name = "no ID", .command = "session show", .kind = kInput, .failure = "CommandError: You must specify session ID."},
       {.name = "another status", .command = "session show", .args = {"s-1"}, .answers = {Answer("", 404)},
-       .method = "GET", .url = url, .failure = "Failed: Not Found"},
+       .method = "GET", .url = url, .kind = kService, .failure = "Failed: Not Found"},
       {.name = "answer cut short", .command = "session show", .args = {"s-1"},
        .answers = {FakeAnswer{.pieces = {"{\"id\":"}, .read_error = "reset"}}, .method = "GET", .url = url,
-       .failure = "Get " + url + ": reset"},
+       .kind = kNetwork, .failure = "Get " + url + ": reset"},
   });
 }
 

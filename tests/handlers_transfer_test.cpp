@@ -18,6 +18,7 @@ namespace {
 const std::string kGzipOf100("\x1f\x8b\x08\x00\x00\x00\x00\x00\x02\x03\x4b\x4c\xa4\x3d\x00\x00\x64\x7a\x70\xaf\x64\x00\x00\x00", 24);
 
 using namespace ob::fake;
+using enum FailureKind;
 
 // The output file of every case is "out".
 struct Case {
@@ -34,6 +35,7 @@ struct Case {
   std::string out = {};
   std::string err = {};                       // exactly, unless err_holds is set
   std::optional<std::string> err_holds = {};  // a part standard error must hold
+  std::optional<FailureKind> kind = {};       // the failure's kind; none for success
   std::string failure = {};
   std::optional<std::string> file = {};       // the file's content after the run; none: absent
   std::function<void(MemoryFiles&)> setup = {};  // more of the files before the run
@@ -59,7 +61,7 @@ void RunCases(const std::vector<Case>& cases) {
     if (c.gzip) run.Flag("gzip", "true");
     run.Args(c.args);
     Result result = run.Run();
-    EXPECT_EQ(FailureText(result), c.failure);
+    ExpectOutcome(result, c.kind, c.failure);
     EXPECT_EQ(run.out(), c.out);
     if (c.err_holds) {
       EXPECT_NE(run.err().find(*c.err_holds), std::string::npos) << run.err();
@@ -113,7 +115,7 @@ TEST_F(HandlerTest, Stream) {
        .answers = {Body({"abcdef"}, {{"Content-Range", "bytes 0-5/6"}})},
        .sent = {{"SIZE", "3"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
        .err = "Start stream process appending to file out\n",
-       .failure =
+       .kind = kService, .failure =
            "The service sent the data from byte 0, but the file already holds 3 bytes; the file was left unchanged.",
        .file = "abc"},
       // A file already whole takes no more data, whatever range comes with it.
@@ -121,7 +123,7 @@ TEST_F(HandlerTest, Stream) {
        .answers = {Body({"abcdef"}, {{"Content-Range", "bytes 0-5/6"}})},
        .sent = {{"SIZE", "6"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
        .err = "Start stream process appending to file out\n",
-       .failure =
+       .kind = kService, .failure =
            "The service sent the data from byte 0, but the file already holds 6 bytes; the file was left unchanged.",
        .file = "abcdef"},
       // The range counts plain bytes; what --gzip keeps is the coded body
@@ -134,46 +136,46 @@ TEST_F(HandlerTest, Stream) {
        .answers = {Body({"fgh"}, {{"Content-Range", "bytes 5-7/8"}})},
        .sent = {{"SIZE", "3"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
        .err = "Start stream process appending to file out\n",
-       .failure =
+       .kind = kService, .failure =
            "The service sent the data from byte 5, but the file already holds 3 bytes; the file was left unchanged.",
        .file = "abc"},
       {.name = "two ranges", .command = "stream", .output = "out", .existing = "abc",
        .answers = {Body({"def"}, {{"Content-Range", "bytes 3-5/6"}, {"Content-Range", "bytes 0-5/6"}})},
        .sent = {{"SIZE", "3"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
        .err = "Start stream process appending to file out\n",
-       .failure = "The service sent a range that does not add up (bytes 3-5/6, bytes 0-5/6); the file was left "
+       .kind = kService, .failure = "The service sent a range that does not add up (bytes 3-5/6, bytes 0-5/6); the file was left "
                   "unchanged.",
        .file = "abc"},
       // What arrived stays, so that the next run continues after it.
       {.name = "connection ends early", .command = "stream", .output = "out",
        .answers = {Body({"abcd"}, {{"Content-Range", "bytes 0-9/10"}})}, .sent = new_file,
        .err = "Start stream process writing to file out\n",
-       .failure = "Get " + kUrl +
+       .kind = kNetwork, .failure = "Get " + kUrl +
                   "stream: the connection ended after 4 of 10 bytes; run the same command again to continue",
        .file = "abcd"},
       // Data that runs past its range proves what came before it wrong too.
       {.name = "more than stated", .command = "stream", .output = "out",
        .answers = {Body({"ab", "cdefgh"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
        .err = "Start stream process writing to file out\n",
-       .failure = "Get " + kUrl +
+       .kind = kService, .failure = "Get " + kUrl +
                   "stream: the service sent more than the 4 bytes it stated; the file was put back as it was before "
                   "this run",
        .file = ""},
       {.name = "read error", .command = "stream", .output = "-", .answers = {Body({"ab"}, {}, "connection reset")},
        .sent = {{"SESSIONID", "s-1"}}, .out = "ab", .err = "\n",
-       .failure = "Get " + kUrl + "stream: connection reset"},
+       .kind = kNetwork, .failure = "Get " + kUrl + "stream: connection reset"},
       // The reason alone is shown.
       {.name = "another status", .command = "stream", .output = "-", .answers = {Answer("no such session", 404)},
-       .sent = {{"SESSIONID", "s-1"}}, .failure = "Not Found"},
+       .sent = {{"SESSIONID", "s-1"}}, .kind = kService, .failure = "Not Found"},
       {.name = "not sent", .command = "stream", .output = "-", .answers = {Refused("Get " + kUrl + "stream")},
-       .sent = {{"SESSIONID", "s-1"}}, .failure = "Get " + kUrl + "stream: connection refused"},
+       .sent = {{"SESSIONID", "s-1"}}, .kind = kNetwork, .failure = "Get " + kUrl + "stream: connection refused"},
       // Another run holds the file: refused before anything is sent.
       {.name = "a file in use", .command = "stream", .output = "out", .existing = "abc", .held = true,
-       .failure = "Another download or stream is using out; the file was left unchanged.", .file = "abc"},
+       .kind = kBusy, .failure = "Another download or stream is using out; the file was left unchanged.", .file = "abc"},
       {.name = "no output", .command = "stream", .output = "",
-       .failure = "CommandError: You must specify output file."},
+       .kind = kInput, .failure = "CommandError: You must specify output file."},
       {.name = "no session", .command = "stream", .output = "-", .args = {},
-       .failure = "CommandError: You must specify session ID."},
+       .kind = kInput, .failure = "CommandError: You must specify session ID."},
   });
 }
 
@@ -217,45 +219,45 @@ TEST_F(HandlerTest, Download) {
       // Most failures are written by the handler and returned as well.
       {.name = "a total that cannot be read", .command = "download", .output = "-",
        .answers = {Body({"x"}, {{"Content-Range", "bytes 0-0/*"}})}, .sent = to_stdout, .err = "OK\n",
-       .failure = "OK"},
+       .kind = kService, .failure = "OK"},
       {.name = "a range that does not continue the file", .command = "download", .output = "out", .existing = "0123",
        .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 0-9/10"}})},
        .sent = {{"SIZE", "4"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
-       .err = kNoContinue + "\n", .failure = kNoContinue,
+       .err = kNoContinue + "\n", .kind = kService, .failure = kNoContinue,
        .file = "0123"},
       {.name = "connection ends early", .command = "download", .output = "out",
        .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-9/10"}})}, .sent = new_file,
        .err_holds = "4 B / 10 B [=======>------------]  40%",
-       .failure = "Get " + kUrl +
+       .kind = kNetwork, .failure = "Get " + kUrl +
                   "download: the connection ended after 4 of 10 bytes; run the same command again to continue",
        .file = "0123"},
       {.name = "read error", .command = "download", .output = "out",
        .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-9/10"}}, "reset")}, .sent = new_file,
        .err_holds = "\nGet " + kUrl + "download: reset" + kKept + "\n",
-       .failure = "Get " + kUrl + "download: reset" + kKept, .file = "0123"},
+       .kind = kNetwork, .failure = "Get " + kUrl + "download: reset" + kKept, .file = "0123"},
       // A resume appends only what is proven to start at the file's end.
       {.name = "a resume answered without a range", .command = "download", .output = "out", .existing = "0123",
-       .answers = {Body({"0123456789"})}, .sent = resume, .err_holds = kNoStart, .failure = kNoStart,
+       .answers = {Body({"0123456789"})}, .sent = resume, .err_holds = kNoStart, .kind = kService, .failure = kNoStart,
        .file = "0123"},
       {.name = "a range that cannot hold", .command = "download", .output = "out",
        .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 0-10/10"}})}, .sent = new_file,
-       .err_holds = kNoSense, .failure = kNoSense},
+       .err_holds = kNoSense, .kind = kService, .failure = kNoSense},
       {.name = "an honest part", .command = "download", .output = "out",
        .answers = {Body({"01234"}, {{"Content-Range", "bytes 0-4/10"}})}, .sent = new_file, .err_holds = kPart,
-       .failure = kPart, .file = "01234"},
+       .kind = kService, .failure = kPart, .file = "01234"},
       {.name = "data for a whole file", .command = "download", .output = "out", .existing = "0123456789",
        .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 0-9/10"}})},
        .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
        .err = "The service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
               "unchanged.\n",
-       .failure = "The service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
+       .kind = kService, .failure = "The service sent the data from byte 0, but the file already holds 10 bytes; the file was left "
                   "unchanged.",
        .file = "0123456789"},
       {.name = "a range that starts after the file's end", .command = "download", .output = "out",
        .existing = "0123", .answers = {Body({"6789"}, {{"Content-Range", "bytes 6-9/10"}})}, .sent = resume,
        .err = "The service sent the data from byte 6, but the file already holds 4 bytes; the file was left "
               "unchanged.\n",
-       .failure = "The service sent the data from byte 6, but the file already holds 4 bytes; the file was left "
+       .kind = kService, .failure = "The service sent the data from byte 6, but the file already holds 4 bytes; the file was left "
                   "unchanged.",
        .file = "0123"},
       {.name = "two ranges", .command = "download", .output = "out", .existing = "0123",
@@ -263,7 +265,7 @@ TEST_F(HandlerTest, Download) {
        .sent = resume,
        .err = "The service sent a range that does not add up (bytes 4-9/10, bytes 0-9/10); the file was left "
               "unchanged.\n",
-       .failure = "The service sent a range that does not add up (bytes 4-9/10, bytes 0-9/10); the file was left "
+       .kind = kService, .failure = "The service sent a range that does not add up (bytes 4-9/10, bytes 0-9/10); the file was left "
                   "unchanged.",
        .file = "0123"},
       // A whole file gets nothing more, however the service says so.
@@ -275,35 +277,35 @@ TEST_F(HandlerTest, Download) {
        .file = "0123456789"},
       // A folder that is not there: one message, before anything is asked.
       {.name = "a file in a missing folder", .command = "download", .output = "out/x",
-       .failure = "open out/x: No such file or directory"},
+       .kind = kNotFound, .failure = "open out/x: No such file or directory"},
       // Another status shows the service's message, then fails with the reason.
       {.name = "another status", .command = "download", .output = "out", .answers = {Answer("no such session", 404)},
-       .sent = new_file, .out = message, .failure = "Not Found"},
+       .sent = new_file, .out = message, .kind = kService, .failure = "Not Found"},
       {.name = "another status, data on standard output", .command = "download", .output = "-",
-       .answers = {Answer("no such session", 404)}, .sent = to_stdout, .err = message, .failure = "Not Found"},
+       .answers = {Answer("no such session", 404)}, .sent = to_stdout, .err = message, .kind = kService, .failure = "Not Found"},
       {.name = "another status, message cut", .command = "download", .output = "-",
        .answers = {FakeAnswer{.status = 404, .pieces = {"no"}, .read_error = "reset"}}, .sent = to_stdout,
-       .err = "Not Found", .failure = "Not Found"},
+       .err = "Not Found", .kind = kService, .failure = "Not Found"},
       {.name = "exchange failed", .command = "download", .output = "-",
        .answers = {Refused("Get " + kUrl + "download")}, .sent = to_stdout,
        .err = "Get " + kUrl + "download: connection refused",
-       .failure = "Get " + kUrl + "download: connection refused"},
+       .kind = kNetwork, .failure = "Get " + kUrl + "download: connection refused"},
       // An address that cannot be read is returned without being written first.
       {.name = "address that cannot be read", .command = "download", .output = "-",
        .answers = {FakeAnswer{
            .send_error = RequestError{RequestError::Kind::kBadAddress, "parse /v3: missing protocol scheme"}}},
-       .sent = to_stdout, .failure = "parse /v3: missing protocol scheme"},
+       .sent = to_stdout, .kind = kInput, .failure = "parse /v3: missing protocol scheme"},
       {.name = "a file in use", .command = "download", .output = "out", .existing = "0123", .held = true,
        .err = "Another download or stream is using out; the file was left unchanged.",
-       .failure = "Another download or stream is using out; the file was left unchanged.", .file = "0123"},
+       .kind = kBusy, .failure = "Another download or stream is using out; the file was left unchanged.", .file = "0123"},
       {.name = "a full disk", .command = "download", .output = "out", .full = true,
        .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-3/4"}})}, .sent = new_file,
-       .err_holds = "write out: No space left on device\n", .failure = "write out: No space left on device",
+       .err_holds = "write out: No space left on device\n", .kind = kOutput, .failure = "write out: No space left on device",
        .file = ""},
       {.name = "no output", .command = "download", .output = "",
-       .failure = "CommandError: You must specify output file."},
+       .kind = kInput, .failure = "CommandError: You must specify output file."},
       {.name = "no session", .command = "download", .output = "-", .args = {},
-       .failure = "CommandError: You must specify session ID."},
+       .kind = kInput, .failure = "CommandError: You must specify session ID."},
   });
 }
 
@@ -339,17 +341,17 @@ TEST_F(HandlerTest, TransfersKeepTheirSession) {
        .note = of_s1},
       // Refused before anything is asked.
       {.name = "another session's file, download", .command = "download", .output = "out", .existing = "0123",
-       .err = foreign, .failure = foreign, .file = "0123", .setup = noted(of_s2), .note = of_s2},
+       .err = foreign, .kind = kInput, .failure = foreign, .file = "0123", .setup = noted(of_s2), .note = of_s2},
       {.name = "another session's file, stream", .command = "stream", .output = "out", .existing = "0123",
-       .failure = foreign, .file = "0123", .setup = noted(of_s2), .note = of_s2},
+       .kind = kInput, .failure = foreign, .file = "0123", .setup = noted(of_s2), .note = of_s2},
       {.name = "another total", .command = "download", .output = "out", .existing = "0123",
        .answers = {Body({"45678901"}, {{"Content-Range", "bytes 4-11/12"}})}, .sent = resume,
-       .err = other_total + "\n", .failure = other_total, .file = "0123", .setup = noted(of_s1),
+       .err = other_total + "\n", .kind = kInput, .failure = other_total, .file = "0123", .setup = noted(of_s1),
        .note = of_s1},
       {.name = "another total, whole file", .command = "stream", .output = "out", .existing = "0123456789",
        .answers = {Body({}, {{"Content-Range", "bytes */12"}})},
        .sent = {{"SIZE", "10"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
-       .err = "Start stream process appending to file out\n", .failure = other_total, .file = "0123456789",
+       .err = "Start stream process appending to file out\n", .kind = kInput, .failure = other_total, .file = "0123456789",
        .setup = noted(of_s1), .note = of_s1},
       // A file system without records: continued as before.
       {.name = "no records kept", .command = "download", .output = "out", .existing = "0123",
@@ -381,24 +383,24 @@ TEST_F(HandlerTest, TransferOutputsOfOtherKinds) {
        .file = "", .setup = [](MemoryFiles& f) { f.PutStandardOutput("out"); }},
       {.name = "standard output by another name, a failure's message", .command = "download", .output = "out",
        .answers = {Answer("no such session", 404)}, .sent = new_file,
-       .err = "{\n  \"message\": \"no such session\"\n}\n", .failure = "Not Found", .file = "",
+       .err = "{\n  \"message\": \"no such session\"\n}\n", .kind = kService, .failure = "Not Found", .file = "",
        .setup = [](MemoryFiles& f) { f.PutStandardOutput("out"); }},
       {.name = "facts that cannot be read", .command = "download", .output = "out", .existing = "0123",
-       .err = "stat out: Input/output error", .failure = "stat out: Input/output error", .file = "0123",
+       .err = "stat out: Input/output error", .kind = kOutput, .failure = "stat out: Input/output error", .file = "0123",
        .setup = [](MemoryFiles& f) { f.FailStat(); }},
       {.name = "a close that fails", .command = "download", .output = "out", .existing = "0123",
        .answers = {Body({"456789"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
-       .err_holds = "\nclose out: Input/output error\n", .failure = "close out: Input/output error",
+       .err_holds = "\nclose out: Input/output error\n", .kind = kOutput, .failure = "close out: Input/output error",
        .file = "0123456789", .setup = [](MemoryFiles& f) { f.FailClose(); }},
       {.name = "a close that fails after a cut", .command = "stream", .output = "out",
        .answers = {Body({"0123"}, {{"Content-Range", "bytes 0-9/10"}}, "reset")}, .sent = new_file,
        .err = "Start stream process writing to file out\n",
-       .failure = "Get " + kUrl + "stream: reset; close out: Input/output error", .file = "0123",
+       .kind = kNetwork, .failure = "Get " + kUrl + "stream: reset; close out: Input/output error", .file = "0123",
        .setup = [](MemoryFiles& f) { f.FailClose(); }},
       // C1 controls are escaped like C0 ones, so that no terminal obeys them.
       {.name = "controls in a message", .command = "download", .output = "out",
        .answers = {Answer("a\x1b[2Jb\xc2\x9b" "31mc", 403)}, .sent = new_file,
-       .out = "{\n  \"message\": \"a\\u001b[2Jb\\u009b31mc\"\n}\n", .failure = "Forbidden"},
+       .out = "{\n  \"message\": \"a\\u001b[2Jb\\u009b31mc\"\n}\n", .kind = kService, .failure = "Forbidden"},
   });
 }
 
@@ -413,7 +415,7 @@ TEST_F(HandlerTest, BodiesAgreeWithTheirRange) {
   RunCases({
       {.name = "a length that disagrees", .command = "download", .output = "out", .existing = "0123",
        .answers = {Body({"0123456789"}, {{"Content-Range", "bytes 4-9/10"}, {"Content-Length", "10"}})},
-       .sent = resume, .err = disagrees + "\n", .failure = disagrees, .file = "0123"},
+       .sent = resume, .err = disagrees + "\n", .kind = kService, .failure = disagrees, .file = "0123"},
       // A coded body's length counts coded bytes: its decoded bytes are checked.
       {.name = "a coded body's length", .command = "download", .output = "out", .existing = "0123",
        .answers = {Body({"456789"},
@@ -427,18 +429,18 @@ TEST_F(HandlerTest, BodiesAgreeWithTheirRange) {
       {.name = "runs past its range", .command = "download", .output = "out", .existing = "0123",
        .answers = {Body({"4567", "89ab"}, {{"Content-Range", "bytes 4-9/10"}})}, .sent = resume,
        .err_holds = "the service sent more than the 6 bytes it stated; the file was put back as it was before this run",
-       .failure = "Get " + kUrl +
+       .kind = kService, .failure = "Get " + kUrl +
                   "download: the service sent more than the 6 bytes it stated; the file was put back as it was "
                   "before this run",
        .file = "0123"},
       {.name = "a file longer than the total, download", .command = "download", .output = "out",
        .existing = "0123456789ab", .answers = {Body({}, {{"Content-Range", "bytes */10"}})},
        .sent = {{"SIZE", "12"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}}, .err = longer + "\n",
-       .failure = longer, .file = "0123456789ab"},
+       .kind = kInput, .failure = longer, .file = "0123456789ab"},
       {.name = "a file longer than the total, stream", .command = "stream", .output = "out",
        .existing = "0123456789ab", .answers = {Body({}, {{"Content-Range", "bytes */10"}})},
        .sent = {{"SIZE", "12"}, {"OUTPUT", "out"}, {"SESSIONID", "s-1"}},
-       .err = "Start stream process appending to file out\n", .failure = longer, .file = "0123456789ab"},
+       .err = "Start stream process appending to file out\n", .kind = kInput, .failure = longer, .file = "0123456789ab"},
   });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "util/ascii.h"
+#include "tests/json_reads.h"
 
 namespace ob::jsons {
 namespace {
@@ -52,25 +53,25 @@ TEST(JsonObjGet, PathSyntax) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EQ(doc.Has(c.path), c.want.has_value());
-    if (c.want) EXPECT_EQ(DumpValue(doc.Get(c.path)), *c.want);
-    else EXPECT_TRUE(doc.Get(c.path).IsNull());
+    EXPECT_EQ(HasAt(doc, c.path), c.want.has_value());
+    if (c.want) EXPECT_EQ(DumpValue(GetAt(doc, c.path)), *c.want);
+    else EXPECT_TRUE(GetAt(doc, c.path).IsNull());
   }
 }
 
 TEST(JsonObjGet, TypedReadsGiveEmptyValuesForOtherKinds) {
   JsonObj doc = NewJsonObj({kDoc});
-  EXPECT_EQ(doc.GetNumber("s"), 0);
-  EXPECT_EQ(doc.GetString("num"), "");
-  EXPECT_EQ(doc.GetNumber("num"), 5);
-  EXPECT_EQ(doc.GetString("/k"), "");
-  EXPECT_FALSE(doc.GetBool("num"));
-  EXPECT_TRUE(doc.GetSlice("a").empty());
-  EXPECT_EQ(doc.GetSlice("items").size(), 5u);
-  EXPECT_TRUE(doc.GetJsonObj("items").IsNull());
-  EXPECT_TRUE(doc.GetJsonObj("missing").IsNull());
+  EXPECT_EQ(NumberAt(doc, "s"), 0);
+  EXPECT_EQ(StringAt(doc, "num"), "");
+  EXPECT_EQ(NumberAt(doc, "num"), 5);
+  EXPECT_EQ(StringAt(doc, "/k"), "");
+  EXPECT_FALSE(BoolAt(doc, "num"));
+  EXPECT_TRUE(ListAt(doc, "a").empty());
+  EXPECT_EQ(ListAt(doc, "items").size(), 5u);
+  EXPECT_TRUE(IsNullObject(ObjectAt(doc, "items")));
+  EXPECT_TRUE(IsNullObject(ObjectAt(doc, "missing")));
 
-  Value v = doc.Get("a");
+  Value v = GetAt(doc, "a");
   EXPECT_EQ(GetNumber(v, "b/c"), std::make_pair(1.0, true));
   EXPECT_EQ(GetString(v, "b/c"), std::make_pair(std::string(), false));
   EXPECT_EQ(GetBool(v, "b/c"), std::make_pair(false, false));
@@ -83,22 +84,22 @@ TEST(JsonObj, CopiesAndNestedObjectsShareMembers) {
   JsonObj doc = NewJsonObj({R"({"inner":{"x":1}})"});
   JsonObj copy = doc;
   copy.Set("added", true);
-  EXPECT_TRUE(doc.GetBool("added"));
+  EXPECT_TRUE(BoolAt(doc, "added"));
 
-  JsonObj inner = doc.GetJsonObj("inner");
+  JsonObj inner = ObjectAt(doc, "inner");
   inner.Set("y", 2);
   EXPECT_EQ(doc.Dump(), R"({"added":true,"inner":{"x":1,"y":2}})");
 }
 
 TEST(JsonObj, NullObjectFindsNothingAndStoresNothing) {
   JsonObj none;
-  EXPECT_TRUE(none.IsNull());
-  EXPECT_TRUE(none.members().empty());
-  EXPECT_FALSE(none.Has(""));
+  EXPECT_TRUE(IsNullObject(none));
+  EXPECT_TRUE(MembersOf(none).empty());
+  EXPECT_FALSE(HasAt(none, ""));
   EXPECT_FALSE(none.Set("a", 1).second);
-  EXPECT_FALSE(none.Put("a", 1).second);
-  EXPECT_EQ(none.Load(R"({"a":1})"), "");
-  EXPECT_TRUE(none.members().empty());
+  EXPECT_FALSE(PutAt(none, "a", 1).second);
+  EXPECT_EQ(LoadText(none, R"({"a":1})"), "");
+  EXPECT_TRUE(MembersOf(none).empty());
   EXPECT_TRUE(Value(none).IsNull());
   EXPECT_EQ(none.Dump(), "null");
 }
@@ -155,7 +156,7 @@ TEST(JsonObjPut, AppendsToListsOrStoresTheBareValue) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     JsonObj doc = NewJsonObj({c.doc});
-    auto [ret, ok] = doc.Put(c.path, "c");
+    auto [ret, ok] = PutAt(doc, c.path, "c");
     EXPECT_EQ(ok, c.ok);
     EXPECT_TRUE(ret.IsNull());
     EXPECT_EQ(doc.Dump(), c.want);
@@ -191,7 +192,7 @@ TEST(JsonObjLoad, Cases) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     JsonObj doc = NewJsonObj({R"({"old":1})"});
-    std::string err = doc.Load(c.text);
+    std::string err = LoadText(doc, c.text);
     if (*c.error_part) EXPECT_NE(err.find(c.error_part), std::string::npos) << err;
     else EXPECT_EQ(err, "");
     EXPECT_EQ(doc.Dump(), c.want);
@@ -202,7 +203,7 @@ TEST(JsonObjLoad, NumbersBecomeFloatingPoint) {
   JsonObj doc = NewJsonObj({R"({"i":3,"big":1000000,"huge":12345678901234567890,"f":0.5,"z":-0,"l":[-0],"e":1e-0})"});
   for (const char* key : {"i", "big", "huge", "f", "z", "e"}) {
     SCOPED_TRACE(key);
-    EXPECT_TRUE(doc.Get(key).IsFloat());
+    EXPECT_TRUE(GetAt(doc, key).IsFloat());
   }
   EXPECT_EQ(doc.Dump(), R"({"big":1e+06,"e":1,"f":0.5,"huge":1.2345678901234567e+19,"i":3,"l":[-0],"z":-0})");
 }
@@ -211,8 +212,8 @@ TEST(NewJsonObj, MergesTextsAndDropsErrors) {
   for (const char* text : {"", "null", "[1,2]", "not json"}) {
     SCOPED_TRACE(text);
     JsonObj o = NewJsonObj({text});
-    EXPECT_FALSE(o.IsNull());
-    EXPECT_TRUE(o.members().empty());
+    EXPECT_FALSE(IsNullObject(o));
+    EXPECT_TRUE(MembersOf(o).empty());
   }
   EXPECT_EQ(NewJsonObj({R"({"a":1,"b":2})", R"({"b":3,"c":4})"}).Dump(), R"({"a":1,"b":3,"c":4})");
 }
@@ -266,7 +267,7 @@ TEST(Dump, KeysInByteOrderAtEveryLevel) {
 
 TEST(String, IndentedLayout) {
   JsonObj doc = NewJsonObj({R"({"b":[1,{"c":null},[]],"a":{},"d":"x<y"})"});
-  EXPECT_EQ(doc.String(),
+  EXPECT_EQ(IndentedText(doc),
             "{\n"
             "  \"a\": {},\n"
             "  \"b\": [\n"
@@ -278,10 +279,10 @@ TEST(String, IndentedLayout) {
             "  ],\n"
             "  \"d\": \"x\\u003cy\"\n"
             "}");
-  EXPECT_EQ(NewJsonObj().String(), "{}");
+  EXPECT_EQ(IndentedText(NewJsonObj()), "{}");
   JsonObj bad = NewJsonObj();
   bad.Set("n", NAN);
-  EXPECT_EQ(bad.String(), "");
+  EXPECT_EQ(IndentedText(bad), "");
   EXPECT_EQ(bad.Dump(), "");
 }
 
@@ -291,16 +292,16 @@ std::string Nested(std::size_t depth, const char* inner = "") {
 
 TEST(DeepDocuments, LimitedWhenReadAndSafeEverywhere) {
   JsonObj doc = NewJsonObj();
-  std::string err = doc.Load("{\"a\":" + Nested(100000) + "}");
+  std::string err = LoadText(doc, "{\"a\":" + Nested(100000) + "}");
   EXPECT_NE(err.find("deeper than 10000"), std::string::npos) << err;
-  EXPECT_TRUE(doc.members().empty());
-  err = doc.Load(std::string(100000, '['));  // unterminated as well
+  EXPECT_TRUE(MembersOf(doc).empty());
+  err = LoadText(doc, std::string(100000, '['));  // unterminated as well
   EXPECT_FALSE(err.empty());
 
   // The deepest document that is read is written back unchanged and dropped
   // without recursion.
   std::string deepest = "{\"a\":" + Nested(kMaxDepth - 1, "1") + "}";
-  ASSERT_EQ(doc.Load(deepest), "");
+  ASSERT_EQ(LoadText(doc, deepest), "");
   EXPECT_EQ(doc.Dump(), deepest);
 
   // Built by the program, beyond the limit: cannot be written, still dropped.
@@ -309,7 +310,7 @@ TEST(DeepDocuments, LimitedWhenReadAndSafeEverywhere) {
   JsonObj holder = NewJsonObj();
   holder.Set("d", deep);
   EXPECT_EQ(holder.Dump(), "");
-  EXPECT_EQ(holder.String(), "");
+  EXPECT_EQ(IndentedText(holder), "");
 }
 
 TEST(DeepDocuments, CycleCannotBeWritten) {
@@ -370,6 +371,20 @@ const std::vector<StreamCase>& StreamCases() {
        "{\"L\":[\"x\xff\xe2\x82y\",\"\\ud800\",\"\\ud83d\\ude00\",\"\xc3\xa9\\\"\"]}", true,
        {"\"x\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdy\"", "\"\xef\xbf\xbd\"", "\"\xf0\x9f\x98\x80\"", "\"\xc3\xa9\\\"\""}},
       {"negative zero keeps its sign", R"({"L":[-0,1e-0]})", true, {"-0", "1"}},
+      {"numbers read to the nearest value",
+       R"({"L":[0.1,1234567.5,-2.5E-3,1e22,1e23,123456789012345678,9007199254740993,4.9e-324,1e-400,0e99999]})",
+       true,
+       {"0.1", "1.2345675e+06", "-0.0025", "1e+22", "1e+23", "1.2345678901234568e+17", "9.007199254740992e+15",
+        "5e-324", "0", "0"}},
+      {"number too large", R"({"L":[1e400]})", false, {}},
+      {"a leading zero", R"({"L":[01]})", false, {}},
+      {"no digit before the point", R"({"L":[.5]})", false, {}},
+      {"number without fraction digits", R"({"L":[1.]})", false, {}},
+      {"number without exponent digits", R"({"L":[1e+]})", false, {}},
+      {"a bare minus", R"({"L":[-]})", false, {}},
+      {"a plus sign", R"({"L":[+1]})", false, {}},
+      {"a word that is no literal", R"({"L":[tru]})", false, {}},
+      {"literals", R"({"L":[true,false,null]})", true, {"true", "false", "null"}},
       {"deepest readable", "{\"L\":" + Nested(kMaxDepth - 1, "1") + "}", true, {Nested(kMaxDepth - 2, "1")}},
       {"too deep in the list", "{\"L\":" + Nested(kMaxDepth) + "}", false, {}},
       {"too deep elsewhere", "{\"x\":" + Nested(100000) + ",\"L\":[1]}", false, {}},
@@ -400,6 +415,44 @@ TEST(StreamList, Cases) {
   }
 }
 
+// Of each element only the members asked for, as the element StreamList
+// hands out holds them (null for a missing one), on every text.
+TEST(StreamRecords, TakesTheMembersStreamListFinds) {
+  const std::vector<std::string> fields = {"id", "b", "c"};
+  std::vector<StreamCase> cases = StreamCases();
+  cases.push_back({"members of every kind, nested ones passed over",
+                   R"({"L":[{"id":"x","skip":{"a":[{"b":1}]},"b":{"c":[1,{"d":2}]},"id":7},[{"id":1}],"s",{"c":true}]})",
+                   true,
+                   {}});
+  for (const auto& c : cases) {
+    for (std::size_t size : {std::size_t{1}, std::size_t{5}, c.text.size() + 1}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(size));
+      std::size_t at = 0;
+      PieceSource next = [&](std::string& piece) {
+        if (at >= c.text.size()) return false;
+        piece = c.text.substr(at, size);
+        at += piece.size();
+        return true;
+      };
+      std::vector<std::string> want;
+      const bool want_ok = StreamList(next, "L", [&] { want.clear(); }, [&](Value v) {
+        std::string line;
+        for (const std::string& f : fields) line += DumpValue(GetAt(GetMap(v, "").first, f)) + ";";
+        want.push_back(line);
+      });
+      at = 0;
+      std::vector<std::string> got;
+      const bool ok = StreamRecords(next, "L", fields, [&] { got.clear(); }, [&](std::vector<Value>& record) {
+        std::string line;
+        for (Value& v : record) line += DumpValue(std::exchange(v, Value())) + ";";
+        got.push_back(line);
+      });
+      EXPECT_EQ(ok, want_ok);
+      EXPECT_EQ(got, want);
+    }
+  }
+}
+
 // A long text is decoded in parts that are joined at its end: however long,
 // it reads as Load reads it.
 TEST(StreamList, VeryLongTextReadWhole) {
@@ -407,8 +460,8 @@ TEST(StreamList, VeryLongTextReadWhole) {
   for (int i = 0; text.size() < (1 << 20); ++i) text += "line " + std::to_string(i) + R"(\n\u00e9\ud83d\ude00 )";
   const std::string answer = "{\"L\":[\"" + text + "\"]}";
   JsonObj doc = JsonObj::Empty();
-  ASSERT_EQ(doc.Load(answer), "");
-  const std::vector<std::string> want = {DumpValue(doc.GetSlice("L").at(0))};
+  ASSERT_EQ(LoadText(doc, answer), "");
+  const std::vector<std::string> want = {DumpValue(ListAt(doc, "L").at(0))};
   for (std::size_t size : {std::size_t{4096}, answer.size()}) {
     SCOPED_TRACE("pieces of " + std::to_string(size));
     auto [ok, got] = Streamed(answer, size);
@@ -434,7 +487,7 @@ TEST(StreamObject, ReadsWhatLoadReads) {
       ASSERT_EQ(got.has_value(), c.ok);
       if (c.ok) {
         JsonObj want = JsonObj::Empty();
-        ASSERT_EQ(want.Load(TrimSpace(c.text)), "");
+        ASSERT_EQ(LoadText(want, TrimSpace(c.text)), "");
         EXPECT_EQ(got->Dump(), want.Dump());
       }
     }

@@ -8,6 +8,7 @@
 #include "util/ascii.h"
 #include "util/jsons/jsons.h"
 #include "util/table.h"
+#include "tests/json_reads.h"
 
 namespace ob::oracle {
 
@@ -31,7 +32,7 @@ inline std::string MemberText(const jsons::Value& v) {
 // member of `obj` in key order (none for a null object).
 inline Table MemberTable(const jsons::JsonObj& obj, const std::string& name_header, const std::string& value_header) {
   Table table = NewTable({name_header, value_header});
-  for (const auto& [key, value] : obj.members()) table.AddRow({{name_header, key}, {value_header, MemberText(value)}});
+  for (const auto& [key, value] : MembersOf(obj)) table.AddRow({{name_header, key}, {value_header, MemberText(value)}});
   return table;
 }
 

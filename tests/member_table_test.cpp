@@ -10,6 +10,7 @@
 #include "commands/answer_tables.h"
 #include "tests/member_table_oracle.h"
 #include "util/jsons/jsons.h"
+#include "tests/json_reads.h"
 
 namespace ob {
 namespace {
@@ -42,8 +43,8 @@ TEST(MemberText, CompactJsonWithoutSurroundingQuotes) {
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
     jsons::JsonObj obj = jsons::NewJsonObj({std::string(R"({"m":)") + c.member + "}"});
-    ASSERT_TRUE(obj.Has("m"));
-    EXPECT_EQ(MemberText(obj.Get("m")), c.want);
+    ASSERT_TRUE(HasAt(obj, "m"));
+    EXPECT_EQ(MemberText(GetAt(obj, "m")), c.want);
   }
 }
 

@@ -151,6 +151,9 @@ TEST_F(JsonOutputTest, AnUnknownValueStopsEveryHandler) {
   app.output = ChooseOutput("xml");
   FakeService service;  // fails the test on any request
   app.send = service.Send();
+  MemoryFiles files;
+  app.files = &files;
+  app.local_time = TestLocalTime;
   EXPECT_EQ(Parse(app, {"ob", "session", "list"}), 1);
   EXPECT_EQ(out.str(), "");
   EXPECT_EQ(err.str(), "OB_OUTPUT=xml is not an output format; use json, or table (the default).\n");

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 
 #include "shell/flags.h"
+#include "tests/memory_files.h"
 
 namespace ob {
 namespace {
@@ -18,14 +20,24 @@ Result Record(Context& ctx) {
 Result Fail(Context&) { return std::unexpected(Failure{FailureKind::kService, "first"}); }
 Result FailSilently(Context&) { return std::unexpected(ReportedFailure()); }
 
+std::string NoTime(std::int64_t) { return {}; }
+
 struct Fixture {
   std::ostringstream out, err;
   std::istringstream in;
+  fake::MemoryFiles files;
   App app;
   Fixture() {
     app.info = AppInfo{"cf ob", "Test App", "3.1.0"};
     app.io = Streams{&out, &err, &in};
     app.help_reruns = true;
+    // The handlers here send nothing.
+    app.send = [](Request req) -> std::expected<std::unique_ptr<Response>, RequestError> {
+      ADD_FAILURE() << "unexpected request " << req.url;
+      return std::unexpected(RequestError{RequestError::Kind::kNotSent, "no service"});
+    };
+    app.files = &files;
+    app.local_time = NoTime;
     app.commands = {
         Command{.name = "status",
                 .usage = "View status",
@@ -210,6 +222,22 @@ TEST(Parser, HiddenCommandRuns) {
   Fixture g;
   EXPECT_EQ(g.Run({"stream", "id-1"}), 0);
   EXPECT_EQ(g_last.Arg(0), "id-1");
+}
+
+// A handler never runs without the ways out it may use: each missing one is
+// a failure before it starts, not a silent use of the real network or disk.
+TEST(Parser, HandlerNeedsEveryWayOut) {
+  const std::function<void(App&)> removals[] = {[](App& a) { a.send = nullptr; },
+                                                [](App& a) { a.files = nullptr; },
+                                                [](App& a) { a.local_time = nullptr; }};
+  for (const auto& remove : removals) {
+    Fixture f;
+    remove(f.app);
+    g_last = Context{};
+    EXPECT_EQ(f.Run({"status", "-s", "2020-01-01"}), 1);
+    EXPECT_EQ(g_last.String("start"), "");
+    EXPECT_NE(f.err.str().find("started without"), std::string::npos) << f.err.str();
+  }
 }
 
 TEST(AlignColumns, BlocksEndAtLinesWithoutCells) {

@@ -1,5 +1,6 @@
 // Table: widths in terminal columns, default cell texts, the five kinds of lines.
 #include "util/table.h"
+#include "tests/json_reads.h"
 
 #include <gtest/gtest.h>
 
@@ -134,6 +135,13 @@ TEST(Table, SameNameColumnsShareWidthAndCell) {
             "+------+---+------+\n"
             "| wide | 1 | wide |\n"
             "+------+---+------+\n");
+
+  // Given as one text per column, the first of a name is the cell.
+  Table cells = NewTable({"X", "Y", "X"});
+  std::vector<std::string> row = {"wide", "1", "other"};
+  cells.AddRow(row);
+  EXPECT_EQ(row, std::vector<std::string>(3));
+  EXPECT_EQ(Printed(cells), Printed(apart));
 
   Table t = NewTable({"X", "X"});
   t.AddRow({{"X", "wide"}});

@@ -141,7 +141,11 @@ TEST_F(OutputFile, LookUpFailuresAreTheSystemsText) {
   files_.PutFolder("folder");
   auto folder = LookUpOutput(files_, "folder");
   ASSERT_FALSE(folder.has_value());
+  EXPECT_EQ(folder.error().kind, FailureKind::kOutput);
   EXPECT_EQ(folder.error().text, "open folder: Is a directory");
+  auto nowhere = LookUpOutput(files_, "none/x");
+  ASSERT_FALSE(nowhere.has_value());
+  EXPECT_EQ(nowhere.error().kind, FailureKind::kNotFound);
 }
 
 // A file that appeared with data after the look-up found none would be
@@ -150,11 +154,12 @@ TEST_F(OutputFile, AFileThatAppearedWithDataIsLeftAlone) {
   files_.Put("events.json", "old");
   auto late = OpenOutputFile(files_, "events.json");
   ASSERT_FALSE(late.has_value());
-  EXPECT_EQ(late.error(), kBusy);
+  EXPECT_EQ(late.error().kind, FailureKind::kBusy);
+  EXPECT_EQ(late.error().text, kBusy);
   EXPECT_EQ(files_.Contents("events.json"), "old");
 
   auto created = OpenOutputFile(files_, "new.json");
-  ASSERT_TRUE(created.has_value()) << created.error();
+  ASSERT_TRUE(created.has_value()) << created.error().text;
   EXPECT_EQ(created->size, 0);
   WriteAndClose(*created->sink, "data");
   EXPECT_EQ(files_.Contents("new.json"), "data");
@@ -168,9 +173,11 @@ TEST_F(OutputFile, OneWriterAtATime) {
   ASSERT_TRUE(first.has_value()) << first.error().text;
   auto second = OpenOutputFile(files_, "events.json");
   ASSERT_FALSE(second.has_value());
-  EXPECT_EQ(second.error(), kBusy);
+  EXPECT_EQ(second.error().kind, FailureKind::kBusy);
+  EXPECT_EQ(second.error().text, kBusy);
   auto again = LookUpOutput(files_, "events.json");
   ASSERT_FALSE(again.has_value());
+  EXPECT_EQ(again.error().kind, FailureKind::kBusy);
   EXPECT_EQ(again.error().text, kBusy);
   WriteAndClose(*first->file, "+new");
   auto after = LookUpOutput(files_, "events.json");

@@ -1,6 +1,5 @@
 #include "util/standard_output.h"
 
-#include <cerrno>
 #include <cstring>
 #include <ostream>
 #include <streambuf>
@@ -78,29 +77,13 @@ int KeptWriteError(const std::ostream& out) {
 
 void MarkOutputFailureReported(std::ostream& out) { out.iword(ReportedSlot()) = 1; }
 
-bool FinishStandardOutput(std::ostream& out, std::ostream& err) {
-  if (out.iword(ReportedSlot()) != 0) return true;
-  if (out.rdbuf() == &OwnBuffer()) {
-    // Its first failure's reason is kept: no retry is needed to learn it.
-    out.flush();
-    if (OwnBuffer().FirstError() == 0) return true;
-    err << StandardOutputError(OwnBuffer().FirstError()) << '\n';
-    err.flush();
-    return false;
-  }
-  const bool failed_before = !out;
-  // A write that failed earlier left the stream bad and its bytes in the
-  // buffer; the system's reason of then is gone, so the flush is tried again
-  // to learn it. Bytes the stream dropped meanwhile are lost even if the
-  // retry goes through.
-  out.clear();
-  errno = 0;
+std::expected<void, Failure> FinishStandardOutput(std::ostream& out) {
+  if (out.iword(ReportedSlot()) != 0) return {};
+  // Its first failure's reason is kept: no retry is needed to learn it.
   out.flush();
-  if (out && !failed_before) return true;
-  const int error = out ? 0 : errno;
-  err << StandardOutputError(error != 0 ? error : EIO) << '\n';
-  err.flush();
-  return false;
+  const int error = KeptWriteError(out);
+  if (error == 0) return {};
+  return std::unexpected(Failure{FailureKind::kOutput, StandardOutputError(error)});
 }
 
 }  // namespace ob

@@ -3,8 +3,11 @@
 // success.
 #pragma once
 
+#include <expected>
 #include <iosfwd>
 #include <string>
+
+#include "util/failure.h"
 
 namespace ob {
 
@@ -28,8 +31,9 @@ void UseStandardOutputBuffer(std::ostream& out);
 void MarkOutputFailureReported(std::ostream& out);
 
 // Flushes `out`. When that or any earlier write to it failed and no failure
-// was marked as reported, writes StandardOutputError and a line break to
-// `err` and returns false.
-[[nodiscard]] bool FinishStandardOutput(std::ostream& out, std::ostream& err);
+// was marked as reported, the output failure (StandardOutputError). Only
+// standard output's own buffer (UseStandardOutputBuffer) keeps what failed;
+// another stream always finishes.
+[[nodiscard]] std::expected<void, Failure> FinishStandardOutput(std::ostream& out);
 
 }  // namespace ob

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <ostream>
-#include <unordered_set>
 
+#include "util/jsons/walk.h"
 #include "util/numbers.h"
 
 namespace ob {
@@ -64,20 +64,48 @@ void Table::AddRow(TableRow row) {
     if (it == row.end() || it->second.IsNull()) continue;
     cells[slot_[c]] = it->second.IsString() ? it->second.TakeString() : DefaultText(it->second);
   }
+  AddCells(cells);
+}
+
+void Table::AddRow(std::vector<std::string>& cells) {
+  if (fields_.empty()) return;
+  if (widths_.size() == fields_.size()) {
+    cells.resize(fields_.size());
+    AddCells(cells);
+    return;
+  }
+  // Columns of the same name share one cell: the first one's text.
+  std::vector<std::string> shared(widths_.size());
+  std::vector<bool> filled(widths_.size());
+  for (std::size_t c = 0; c < fields_.size() && c < cells.size(); ++c) {
+    if (filled[slot_[c]]) continue;
+    filled[slot_[c]] = true;
+    shared[slot_[c]] = std::move(cells[c]);
+  }
+  for (std::string& cell : cells) cell.clear();
+  AddCells(shared);
+}
+
+void Table::AddCells(std::vector<std::string>& cells) {
   std::size_t size = 0;
   for (const auto& cell : cells) size += cell.size() < kOwnText ? cell.size() : 0;
-  std::string text;
-  text.reserve(size);
+  if (blocks_.empty() || blocks_.back().capacity() - blocks_.back().size() < size) {
+    blocks_.emplace_back().reserve(std::max(size, kBlock));
+  }
+  std::string& text = blocks_.back();
+  const std::size_t start = text.size();
+  rows_.push_back(static_cast<std::uint64_t>(blocks_.size() - 1) << 32 | start);
   for (std::size_t s = 0; s < cells.size(); ++s) {
     widths_[s] = std::max(widths_[s], DisplayWidth(cells[s]) + 2);
     if (cells[s].size() < kOwnText) {
       text += cells[s];
+      cells[s].clear();
     } else {
       own_.emplace(ends_.size(), std::move(cells[s]));
+      cells[s] = std::string();
     }
-    ends_.push_back(text.size());
+    ends_.push_back(text.size() - start);
   }
-  rows_.push_back(std::move(text));
 }
 
 std::string_view Table::cell(std::size_t row, std::size_t column) const {
@@ -86,7 +114,8 @@ std::string_view Table::cell(std::size_t row, std::size_t column) const {
     if (auto it = own_.find(i); it != own_.end()) return it->second;
   }
   std::size_t begin = slot_[column] == 0 ? 0 : ends_[i - 1];
-  return std::string_view(rows_[row]).substr(begin, ends_[i] - begin);
+  const std::string& block = blocks_[rows_[row] >> 32];
+  return std::string_view(block).substr((rows_[row] & 0xffffffffu) + begin, ends_[i] - begin);
 }
 
 // Writes the table's lines through one small buffer: a line of ordinary
@@ -166,21 +195,15 @@ void Table::Print(std::ostream& out) const {
   printDash(lines);
 }
 
-std::string DefaultText(const jsons::Value& root) {
-  // Iterative, like the JSON writer: nested lists and objects of any depth
-  // are written without recursion; a container met again inside itself is
-  // written as "<cycle>".
-  struct Frame {
-    const jsons::List* list = nullptr;
-    const jsons::Members* members = nullptr;
-    std::size_t index = 0;
-    jsons::Members::const_iterator it;
-    bool first = true;
-  };
-  std::vector<Frame> stack;
-  std::unordered_set<const void*> open;
-  std::string out;
-  auto start = [&](const jsons::Value& v) {
+namespace {
+
+// The table's text of each thing the walk meets: lists as "[a b]", objects
+// as "map[k:v]", texts as they are, a container met again inside itself as
+// "<cycle>".
+struct CellText {
+  std::string& out;
+
+  bool Scalar(const jsons::Value& v) {
     if (v.IsNull()) {
       out += "<nil>";
     } else if (v.IsBool()) {
@@ -189,47 +212,35 @@ std::string DefaultText(const jsons::Value& root) {
       out += FormatWhole(v.AsWhole());
     } else if (v.IsFloat()) {
       out += FormatFloat(v.AsNumber());
-    } else if (v.IsString()) {
+    } else {
       out += v.AsString();
-    } else if (const jsons::List* l = v.ListPtr(); v.IsList()) {
-      if (l && !open.insert(l).second) {
-        out += "<cycle>";
-        return;
-      }
-      out += '[';
-      stack.push_back(Frame{.list = l});
-    } else {
-      const jsons::Members* m = v.MembersPtr();
-      if (m && !open.insert(m).second) {
-        out += "<cycle>";
-        return;
-      }
-      out += "map[";
-      stack.push_back(Frame{.members = m, .it = m ? m->begin() : jsons::Members::const_iterator()});
     }
-  };
-  start(root);
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    bool more = f.list ? f.index < f.list->size() : (f.members && f.it != f.members->end());
-    if (!more) {
-      open.erase(f.list ? static_cast<const void*>(f.list) : f.members);
-      stack.pop_back();
-      out += ']';
-      continue;
-    }
-    if (!f.first) out += ' ';
-    f.first = false;
-    const jsons::Value* child;
-    if (f.list) {
-      child = &(*f.list)[f.index++];
-    } else {
-      out += f.it->first;
-      out += ':';
-      child = &(f.it++)->second;
-    }
-    start(*child);
+    return true;
   }
+  bool Open(bool list, bool, std::size_t) {
+    out += list ? "[" : "map[";
+    return true;
+  }
+  void Element(bool first, std::size_t) {
+    if (!first) out += ' ';
+  }
+  void Key(const std::string& key) {
+    out += key;
+    out += ':';
+  }
+  void Close(bool, bool, std::size_t) { out += ']'; }
+  bool Cycle() {
+    out += "<cycle>";
+    return true;
+  }
+};
+
+}  // namespace
+
+std::string DefaultText(const jsons::Value& root) {
+  std::string out;
+  CellText text{out};
+  (void)jsons::Walk(root, text);
   return out;
 }
 

@@ -54,6 +54,7 @@ var figures = []figure{
 	{"download failure body", downloadFailureFigure},
 	{"v2 failure body", v2FailureFigure},
 	{"delete", deleteFigure},
+	{"large answers beside the reference", largeBesideReferenceFigure},
 }
 
 // selected: the figure named exactly, else every figure whose name contains

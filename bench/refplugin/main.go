@@ -5,6 +5,8 @@
 //	refplugin <port> SendMetadata      ping, SetPluginMetadata, exit
 //	refplugin <port> ob --version      ping, metadata, the five host calls, version line
 //	refplugin <port> ob session list   the same, then GET /v3/sessions and the table
+//	refplugin <port> ob status         the same, then GET /v3/events and the day table
+//	refplugin <port> ob session show ID  the same, then GET /v3/sessions/ID and the member table
 package main
 
 import (
@@ -14,68 +16,15 @@ import (
 	"os"
 	"strings"
 	"time"
+
+	"cfob/testbed/host"
 )
-
-type VersionType struct {
-	Major int
-	Minor int
-	Build int
-}
-
-type Usage struct {
-	Usage   string
-	Options map[string]string
-}
-
-type Command struct {
-	Name         string
-	Alias        string
-	HelpText     string
-	UsageDetails Usage
-}
-
-type PluginMetadata struct {
-	Name           string
-	Version        VersionType
-	LibraryVersion VersionType
-	MinCliVersion  VersionType
-	Commands       []Command
-}
-
-type QuotaFields struct {
-	Guid                    string
-	Name                    string
-	MemoryLimit             int64
-	InstanceMemoryLimit     int64
-	RoutesLimit             int
-	ServicesLimit           int
-	NonBasicServicesAllowed bool
-}
-
-type OrganizationFields struct {
-	Guid            string
-	Name            string
-	QuotaDefinition QuotaFields
-}
-
-type Organization struct {
-	OrganizationFields
-}
-
-type SpaceFields struct {
-	Guid string
-	Name string
-}
-
-type Space struct {
-	SpaceFields
-}
 
 // version is the plugin's, given by scripts/bench (-ldflags -X main.version=...).
 var version = "0.0.0"
 
-func versionType() VersionType {
-	var v VersionType
+func versionType() host.VersionType {
+	var v host.VersionType
 	fmt.Sscanf(version, "%d.%d.%d", &v.Major, &v.Minor, &v.Build)
 	return v
 }
@@ -99,14 +48,14 @@ func usage() string {
 	return b.String()
 }
 
-func metadata() PluginMetadata {
-	return PluginMetadata{
+func metadata() host.PluginMetadata {
+	return host.PluginMetadata{
 		Name:    "Corvane-Orbalog",
 		Version: versionType(),
-		Commands: []Command{{
+		Commands: []host.Command{{
 			Name:         "ob",
 			HelpText:     "Corvane Orbalog plug-in.",
-			UsageDetails: Usage{Usage: usage()},
+			UsageDetails: host.Usage{Usage: usage()},
 		}},
 	}
 }
@@ -138,7 +87,7 @@ func call(addr, method string, arg, reply interface{}) error {
 
 func main() {
 	if len(os.Args) < 3 {
-		fmt.Println("usage: refplugin <port> SendMetadata | ob --version | ob session list")
+		fmt.Println("usage: refplugin <port> SendMetadata | ob --version | ob session list | ob status | ob session show ID")
 		os.Exit(1)
 	}
 	addr := "127.0.0.1:" + os.Args[1]
@@ -156,8 +105,8 @@ func main() {
 	}
 	var endpoint, token string
 	var loggedIn bool
-	var org Organization
-	var space Space
+	var org host.Organization
+	var space host.Space
 	if err := call(addr, "ApiEndpoint", "", &endpoint); err != nil {
 		fmt.Println("Cannot continue. Is your API endpoint set?")
 		os.Exit(1)
@@ -178,16 +127,25 @@ func main() {
 	os.Setenv("OB_ORG", org.Guid)
 	os.Setenv("OB_TOKEN", token)
 	words := strings.Join(os.Args[2:], " ")
+	if len(os.Args) == 6 && words == "ob session show "+os.Args[5] {
+		words = "ob session show"
+	}
+	var err error
 	switch words {
 	case "ob --version", "ob -v":
 		fmt.Println("cf ob version " + version)
 	case "ob session list":
-		if err := sessionList(os.Stdout); err != nil {
-			fmt.Fprintln(os.Stderr, err)
-			os.Exit(1)
-		}
+		err = sessionList(os.Stdout)
+	case "ob status":
+		err = status(os.Stdout)
+	case "ob session show":
+		err = sessionShow(os.Stdout, os.Args[5])
 	default:
-		fmt.Println("refplugin only knows ob --version and ob session list")
+		fmt.Println("refplugin only knows ob --version, ob session list, ob status and ob session show")
+		os.Exit(1)
+	}
+	if err != nil {
+		fmt.Fprintln(os.Stderr, err)
 		os.Exit(1)
 	}
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -153,7 +154,9 @@ class Decoder {
  public:
   explicit Decoder(Source& in) : in_(in) {}
 
-  // The next value, after any type definitions that precede it.
+  // The next value, after any type definitions that precede it. A failure
+  // leaves the stream at an unknown place (inside a message, or with a
+  // definition half recorded), so every later call gives the same failure.
   [[nodiscard]] std::expected<Value, std::string> Decode();
 
  private:
@@ -163,8 +166,10 @@ class Decoder {
   // The next byte, or kEnd at the end of input.
   static constexpr int kEnd = -1;
   [[nodiscard]] std::expected<int, std::string> ReadByte();
+  [[nodiscard]] std::expected<Value, std::string> DecodeNext();
 
   Source& in_;
+  std::optional<std::string> failed_;  // the first failure, repeated
   Types types_;
   std::string message_;
   // What the last read brought, held in place (no allocation per call).

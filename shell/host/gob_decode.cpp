@@ -298,6 +298,13 @@ std::expected<bool, std::string> Decoder::ReadMessage() {
 }
 
 std::expected<Value, std::string> Decoder::Decode() {
+  if (failed_) return std::unexpected(*failed_);
+  auto v = DecodeNext();
+  if (!v) failed_ = v.error();
+  return v;
+}
+
+std::expected<Value, std::string> Decoder::DecodeNext() {
   bool defined_any = false;
   for (;;) {
     auto got = ReadMessage();

@@ -17,16 +17,10 @@ func adminEnv(extra ...string) map[string]string {
 	return env
 }
 
-// admCheckRequest asserts the one request the service received, with the
-// headers every administrator request carries.
-func admCheckRequest(t *testing.T, bed *harness.Bed, method, path, body string) {
-	t.Helper()
-	harness.CheckOneRequest(t, bed, method, path, body, map[string]string{
-		"X-Auth-Service":    "audit-svc",
-		"X-Auth-Token":      "bearer test-token",
-		"X-Auth-Project-Id": "space-guid-1",
-		"Content-Type":      "application/json",
-	})
+// admSent is a request of an administrator command: the service it names
+// comes first.
+func admSent(target, body string) harness.Request {
+	return harness.Sent(target, body, "X-Auth-Service: audit-svc")
 }
 
 func TestRegister(t *testing.T) {
@@ -53,7 +47,7 @@ func TestRegister(t *testing.T) {
 			if res.Code != c.code || res.Stdout != c.out || res.Stderr != c.err {
 				t.Fatalf("got %+v\nwant stdout %q stderr %q", res, c.out, c.err)
 			}
-			admCheckRequest(t, bed, "POST", "/v3/registration", "{\"name\": \"audit-svc\"}\n")
+			harness.CheckRequests(t, bed, admSent("POST /v3/registration", "{\"name\": \"audit-svc\"}\n"))
 		})
 	}
 }
@@ -88,9 +82,7 @@ func TestAdminCommandErrorsComeFirstAndInOrder(t *testing.T) {
 			if res.Code != 1 || res.Stdout != "" || res.Stderr != c.err {
 				t.Fatalf("got %+v, want stderr %q", res, c.err)
 			}
-			if n := len(bed.Service.Requests()); n != 0 {
-				t.Fatalf("%d requests sent", n)
-			}
+			harness.CheckRequests(t, bed)
 		})
 	}
 }
@@ -129,7 +121,7 @@ func TestTokens(t *testing.T) {
 			if res.Code != code || res.Stdout != c.out || res.Stderr != c.err {
 				t.Fatalf("got %+v\nwant stdout:\n%s\nstderr %q", res, c.out, c.err)
 			}
-			admCheckRequest(t, bed, c.method, c.path, "")
+			harness.CheckRequests(t, bed, admSent(c.method+" "+c.path, ""))
 		})
 	}
 }
@@ -145,6 +137,7 @@ func TestTokensInGerman(t *testing.T) {
 	if strings.Contains(lines[1], "| Id ") && strings.Contains(lines[1], "| Value ") {
 		t.Fatalf("headers not translated: %q", lines[1])
 	}
+	harness.CheckRequests(t, bed, admSent("GET /v3/tokens", ""))
 }
 
 func TestTrailV3(t *testing.T) {
@@ -172,7 +165,7 @@ func TestTrailV3(t *testing.T) {
 			if res.Code != code || res.Stdout != c.out || res.Stderr != c.err {
 				t.Fatalf("got %+v", res)
 			}
-			admCheckRequest(t, bed, "POST", c.path, events)
+			harness.CheckRequests(t, bed, admSent("POST "+c.path, events))
 		})
 	}
 }

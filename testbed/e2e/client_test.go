@@ -140,8 +140,9 @@ func TestRequestLinesHeadersAndBodies(t *testing.T) {
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
 			b := harness.New(t)
+			b.Service.Reply(c.args[0], strings.TrimPrefix(c.args[1], svcURL), 200, "")
 			d := drive(t, b, nil, c.args...)
-			if d.code != 0 || d.status != 501 { // unscripted: the service answers 501
+			if d.code != 0 || d.status != 200 {
 				t.Fatalf("driver: %+v", d)
 			}
 			reqs := b.Service.Requests()
@@ -167,14 +168,12 @@ func TestRequestLinesHeadersAndBodies(t *testing.T) {
 
 func TestIdentifierCharactersInTheAddress(t *testing.T) {
 	b := harness.New(t)
+	b.Service.Reply("GET", "/v3/sessions/a b/../c", 200, "") // the path as the service decodes it
 	d := drive(t, b, nil, "GET", svcURL+"/v3/sessions/a b/../c?x=1 2#frag")
 	if d.code != 0 {
 		t.Fatalf("driver: %+v", d)
 	}
-	reqs := b.Service.Requests()
-	if len(reqs) != 1 || reqs[0].URI != "/v3/sessions/a%20b/../c?x=1%202" {
-		t.Fatalf("requests: %+v", reqs)
-	}
+	harness.CheckRequests(t, b, harness.Sent("GET /v3/sessions/a%20b/../c?x=1%202", ""))
 }
 
 func TestProxyTrustAndUnreachableService(t *testing.T) {
@@ -199,7 +198,9 @@ func TestProxyTrustAndUnreachableService(t *testing.T) {
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
 			b := harness.New(t)
-			b.Service.Reply("GET", "/v3/sessions", 200, "[]")
+			if c.want == "" {
+				b.Service.Reply("GET", "/v3/sessions", 200, "[]")
+			}
 			if c.mapTo != "" {
 				b.Proxy.Map("orbalog.eu-de.corvane.example", c.mapTo)
 			}
@@ -232,7 +233,6 @@ func TestProxyTrustAndUnreachableService(t *testing.T) {
 // certificate no trusted root signed: here without the test CA.
 func TestUntrustedServiceCertificate(t *testing.T) {
 	bed := harness.New(t)
-	bed.Service.Reply("GET", "/v3/sessions", 200, `{"SessionStatus":[]}`)
 	res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Unset: []string{"SSL_CERT_FILE"}})
 	harness.CheckResult(t, res, "",
 		"Get "+svcURL+"/v3/sessions: SSL certificate problem: unable to get local issuer certificate\n", 1)
@@ -278,7 +278,6 @@ func TestTrustThatIsNotARegularFile(t *testing.T) {
 			if c.env["SSL_CERT_DIR"] != "" && hashed == "" {
 				t.Skip("no openssl command to name the FIFO as the test CA's hash")
 			}
-			bed.Service.Reply("GET", "/v3/sessions", 200, `{"SessionStatus":[]}`)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Env: c.env, Unset: c.unset})
 			harness.CheckResult(t, res, "", c.err, 1)
 		})
@@ -335,24 +334,17 @@ func TestRedirects(t *testing.T) {
 			if d.code != 0 || d.status != 200 || string(d.body) != "landed" || d.shown["X-Hop"] != "final" {
 				t.Fatalf("driver: %+v", d)
 			}
-			reqs := b.Service.Requests()
-			if len(reqs) != len(c.want) {
-				t.Fatalf("requests: %+v", reqs)
+			// Every hop keeps the request's own headers; the identity goes
+			// only to the service's host.
+			var want []harness.Request
+			for _, w := range c.want {
+				header := harness.Identity("Sessionid: s1")
+				if !w.identity {
+					header = []string{"Sessionid: s1", "Connection: Close", "Content-Type: application/json"}
+				}
+				want = append(want, harness.Request{Method: w.method, URI: w.path, Body: w.body, Host: w.host, Header: header})
 			}
-			for i, w := range c.want {
-				r := reqs[i]
-				got := hop{r.Method, r.Host, r.Path, string(r.Body),
-					r.Header.Get("X-Auth-Token") == "bearer test-token" && r.Header.Get("X-Auth-Project-Id") == "space-guid-1"}
-				if got != w {
-					t.Errorf("request %d: got %+v, want %+v", i, got, w)
-				}
-				if _, sent := r.Header["X-Auth-Token"]; sent != w.identity {
-					t.Errorf("request %d: X-Auth-Token present %v", i, sent)
-				}
-				if r.Header.Get("Sessionid") != "s1" || r.Header.Get("Content-Type") != "application/json" {
-					t.Errorf("request %d lost the request's own headers: %v", i, r.Header)
-				}
-			}
+			harness.CheckRequests(t, b, want...)
 		})
 	}
 }
@@ -366,6 +358,7 @@ func TestRedirectFailures(t *testing.T) {
 		}
 		redirectTo(302, fmt.Sprintf("/chain/%d", n-1))(w, r)
 	}
+	down := redirectTo(301, "http://orbalog.eu-de.corvane.example/v3/x")
 	cases := []struct {
 		name     string
 		path     string
@@ -380,8 +373,11 @@ func TestRedirectFailures(t *testing.T) {
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
 			b := harness.New(t)
-			b.Service.HandlePrefix("GET", "/chain/", chain)
-			b.Service.Handle("GET", "/down", redirectTo(301, "http://orbalog.eu-de.corvane.example/v3/x"))
+			if c.path == "/down" {
+				b.Service.Handle("GET", "/down", down)
+			} else {
+				b.Service.HandlePrefix("GET", "/chain/", chain)
+			}
 			d := drive(t, b, nil, "GET", svcURL+c.path)
 			if c.want == "" {
 				if d.code != 0 || string(d.body) != "end" {

@@ -41,10 +41,9 @@ func TestServiceEndpointFromTheTable(t *testing.T) {
 			if res.Code != 0 {
 				t.Fatalf("session list: %+v", res)
 			}
-			reqs := bed.Service.Requests()
-			if len(reqs) != 1 || reqs[0].Host != c.service {
-				t.Fatalf("requests %+v, want one to %s", reqs, c.service)
-			}
+			want := harness.Sent("GET /v3/sessions", "")
+			want.Host = c.service
+			harness.CheckRequests(t, bed, want)
 			if targets := bed.Proxy.Targets(); len(targets) != 1 || targets[0] != c.service+":443" {
 				t.Fatalf("proxy targets %v", targets)
 			}

@@ -3,59 +3,12 @@
 package e2e
 
 import (
-	"net/http"
 	"strings"
 	"testing"
 	"time"
 
 	"cfob/testbed/harness"
 )
-
-// evServiceHost is where the host stand-in's default API endpoint leads.
-const evServiceHost = "orbalog.eu-de.corvane.example"
-
-// evAllowedHeaders are the only headers these commands may send.
-var evAllowedHeaders = map[string]bool{
-	"Host": true, "Accept": true, "Accept-Encoding": true, "Content-Length": true,
-	"Connection": true, "Content-Type": true, "X-Auth-Token": true, "X-Auth-Project-Id": true,
-}
-
-// evCheckRequests asserts that the service received exactly the given
-// requests ("METHOD path" and body), each with the identity headers.
-func evCheckRequests(t *testing.T, bed *harness.Bed, want ...[2]string) {
-	t.Helper()
-	reqs := bed.Service.Requests()
-	if len(reqs) != len(want) {
-		t.Fatalf("service received %d requests, want %d: %+v", len(reqs), len(want), reqs)
-	}
-	for i, r := range reqs {
-		if got := r.Method + " " + r.URI; got != want[i][0] || string(r.Body) != want[i][1] {
-			t.Fatalf("request %q body %q, want %q body %q", got, r.Body, want[i][0], want[i][1])
-		}
-		if r.Host != evServiceHost {
-			t.Fatalf("request to host %q, want %q", r.Host, evServiceHost)
-		}
-		got := map[string][]string{}
-		for _, line := range r.RawHeaders {
-			name, value, _ := strings.Cut(line, ": ")
-			name = http.CanonicalHeaderKey(name)
-			if !evAllowedHeaders[name] {
-				t.Fatalf("unexpected header %q in %q", line, r.RawHeaders)
-			}
-			got[name] = append(got[name], value)
-		}
-		for name, value := range map[string]string{
-			"Connection":        "Close",
-			"Content-Type":      "application/json",
-			"X-Auth-Token":      "bearer test-token",
-			"X-Auth-Project-Id": "space-guid-1",
-		} {
-			if v := got[name]; len(v) != 1 || v[0] != value {
-				t.Fatalf("header %s = %q, want %q (all: %q)", name, v, value, r.RawHeaders)
-			}
-		}
-	}
-}
 
 // evCheckRequestFailure asserts the client's own failure text for a request
 // that never reached the service: "Method address: cause".
@@ -71,7 +24,7 @@ func evCheckRequestFailure(t *testing.T, res harness.Result, stdout, prefix stri
 }
 
 // evRefuse makes every request to the service fail before it arrives.
-func evRefuse(bed *harness.Bed) { bed.Proxy.Map(evServiceHost, "") }
+func evRefuse(bed *harness.Bed) { bed.Proxy.Map(harness.ServiceHost, "") }
 
 // evDate is the local date of t in the zone named (as the plugin computes it
 // under TZ=zone).
@@ -150,14 +103,14 @@ func TestEventsStatus(t *testing.T) {
 			bed.Service.Reply("GET", "/v3/events", c.status, c.answer)
 			res := bed.Run(t, c.args...)
 			harness.CheckResult(t, res, c.out, c.err, c.code)
-			evCheckRequests(t, bed, [2]string{"GET /v3/events", c.body})
+			harness.CheckRequests(t, bed, harness.Sent("GET /v3/events", c.body))
 		})
 	}
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
-		evCheckRequestFailure(t, bed.Run(t, "status"), "", "Get https://"+evServiceHost+"/v3/events: ")
+		evCheckRequestFailure(t, bed.Run(t, "status"), "", "Get https://"+harness.ServiceHost+"/v3/events: ")
 	})
 }
 
@@ -202,15 +155,17 @@ func TestEventsDeleteConfirmation(t *testing.T) {
 	for _, c := range cases {
 		t.Run(c.stdin, func(t *testing.T) {
 			bed := harness.New(t)
-			bed.Service.Reply("DELETE", "/v3/events", 200, `{"deleted":5}`)
+			if c.delete {
+				bed.Service.Reply("DELETE", "/v3/events", 200, `{"deleted":5}`)
+			}
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"delete", "-s", "2016-01-01", "-e", "2016-01-31"}, Stdin: c.stdin})
 			if !c.delete {
 				harness.CheckResult(t, res, prompt+"Events deleting cancelled.\n", "", 0)
-				evCheckRequests(t, bed)
+				harness.CheckRequests(t, bed)
 				return
 			}
 			harness.CheckResult(t, res, prompt+"Deleted successfully\n{\n  \"deleted\": 5\n}\n", "", 0)
-			evCheckRequests(t, bed, [2]string{"DELETE /v3/events", `{"end":"2016-01-31","start":"2016-01-01"}`})
+			harness.CheckRequests(t, bed, harness.Sent("DELETE /v3/events", `{"end":"2016-01-31","start":"2016-01-01"}`))
 		})
 	}
 }
@@ -243,7 +198,7 @@ func TestEventsDelete(t *testing.T) {
 			bed.Service.Reply("DELETE", "/v3/events", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"delete", "-s", "x", "-e", "y"}, Env: c.env, Stdin: "y\n"})
 			harness.CheckResult(t, res, c.out, c.err, c.code)
-			evCheckRequests(t, bed, [2]string{"DELETE /v3/events", `{"end":"y","start":"x"}`})
+			harness.CheckRequests(t, bed, harness.Sent("DELETE /v3/events", `{"end":"y","start":"x"}`))
 		})
 	}
 
@@ -263,7 +218,7 @@ func TestEventsDelete(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
 		res := bed.RunCmd(t, harness.Cmd{Args: []string{"delete", "-s", "x", "-e", "y"}, Stdin: "y\n"})
-		evCheckRequestFailure(t, res, prompt, "Delete https://"+evServiceHost+"/v3/events: ")
+		evCheckRequestFailure(t, res, prompt, "Delete https://"+harness.ServiceHost+"/v3/events: ")
 	})
 }
 
@@ -301,13 +256,13 @@ func TestEventsOption(t *testing.T) {
 			bed.Service.Reply(c.method, "/v3/events/retention", c.status, c.answer)
 			res := bed.Run(t, c.args...)
 			harness.CheckResult(t, res, c.out, c.err, c.code)
-			evCheckRequests(t, bed, [2]string{c.method + " /v3/events/retention", c.body})
+			harness.CheckRequests(t, bed, harness.Sent(c.method+" /v3/events/retention", c.body))
 		})
 	}
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
-		evCheckRequestFailure(t, bed.Run(t, "option", "-r", "1"), "", "Put https://"+evServiceHost+"/v3/events/retention: ")
+		evCheckRequestFailure(t, bed.Run(t, "option", "-r", "1"), "", "Put https://"+harness.ServiceHost+"/v3/events/retention: ")
 	})
 }

@@ -42,7 +42,7 @@ func TestCutJSONAnswersAreFailures(t *testing.T) {
 				bed := harness.New(t)
 				bed.Service.Handle(cmd.method, cmd.path, service.CutJSON(cmd.body, len(cmd.body)*2/3, c.cut))
 				res := bed.RunCmd(t, harness.Cmd{Args: cmd.args, Env: cmd.env})
-				prefix := "Get https://" + evServiceHost + cmd.path + ": "
+				prefix := "Get https://" + harness.ServiceHost + cmd.path + ": "
 				if res.Code != 1 || res.Stdout != "" || !strings.HasPrefix(res.Stderr, prefix) ||
 					strings.Count(res.Stderr, "\n") != 1 {
 					t.Fatalf("exit %d, stdout %q, stderr %q; want exit 1, nothing printed and %q...", res.Code, res.Stdout, res.Stderr, prefix)

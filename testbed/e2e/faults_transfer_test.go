@@ -250,9 +250,8 @@ func TestOneTransferPerFile(t *testing.T) {
 			if got, _ := os.ReadFile(out); !bytes.Equal(got, data) {
 				t.Fatalf("out.json holds %d bytes, not the %d of the data", len(got), total)
 			}
-			if n := len(bed.Service.Requests()); n != 1 {
-				t.Errorf("%d requests; the second run must not ask", n)
-			}
+			// The second run must not ask.
+			harness.CheckRequests(t, bed, harness.Sent("GET "+path, "", "Size: 1000", "Output: out.json", "Sessionid: s-1"))
 		})
 	}
 }
@@ -264,9 +263,10 @@ func TestCompressedStreamDoesNotContinueAFile(t *testing.T) {
 	bed.File(t, "out.json.gz", "\x1f\x8bpart")
 	res := bed.Run(t, "stream", "s-1", "--gzip", "-o", "out.json.gz")
 	want := "The file out.json.gz already holds data, and a compressed stream cannot continue it; name a new file, or remove this one first."
-	if res.Code != 1 || !strings.Contains(res.Stderr, want) || len(bed.Service.Requests()) != 0 {
-		t.Fatalf("exit %d, stderr %q, %d requests", res.Code, res.Stderr, len(bed.Service.Requests()))
+	if res.Code != 1 || !strings.Contains(res.Stderr, want) {
+		t.Fatalf("exit %d, stderr %q", res.Code, res.Stderr)
 	}
+	harness.CheckRequests(t, bed)
 	if got, _ := os.ReadFile(filepath.Join(bed.Dir, "out.json.gz")); string(got) != "\x1f\x8bpart" {
 		t.Fatalf("the file changed: %q", got)
 	}
@@ -285,17 +285,10 @@ func TestTransferRedirectElsewhereKeepsSessionAndPath(t *testing.T) {
 			if res := bed.Run(t, word, "s-1", "-o", "out.json"); res.Code != 0 {
 				t.Fatalf("exit %d, stderr %q", res.Code, res.Stderr)
 			}
-			reqs := bed.Service.Requests()
-			if len(reqs) != 2 {
-				t.Fatalf("%d requests", len(reqs))
-			}
-			if h := reqs[0].Header; h.Get("Sessionid") != "s-1" || h.Get("Output") != "out.json" || h.Get("Size") != "0" {
-				t.Errorf("to the service: %v", h)
-			}
-			if h := reqs[1].Header; reqs[1].Host != "other.example" || h.Get("Sessionid") != "" || h.Get("Output") != "" ||
-				h.Get("X-Auth-Token") != "" || h.Get("Size") != "0" {
-				t.Errorf("to %s: %v", reqs[1].Host, h)
-			}
+			harness.CheckRequests(t, bed,
+				harness.Sent("GET "+path, "", "Size: 0", "Output: out.json", "Sessionid: s-1"),
+				harness.Request{Method: "GET", URI: "/v3/landing", Host: "other.example",
+					Header: []string{"Size: 0", "Connection: Close", "Content-Type: application/json"}})
 		})
 	}
 }
@@ -340,15 +333,13 @@ func TestTransferContinuesOnlyItsOwnSession(t *testing.T) {
 					t.Fatalf("session A: exit %d, stderr %q", first.Code, first.Stderr)
 				}
 				bed.Service.Handle("GET", path, sessionPatterns(map[string]int64{"A": totalA, "B": totalB}))
-				asked := len(bed.Service.Requests())
+				bed.Service.Reset()
 				res := bed.Run(t, word, "B", "-o", "mix.json")
 				want := "The file mix.json holds data of session A, not of session B; it was left unchanged."
 				if res.Code != 1 || !strings.Contains(res.Stderr, want) || strings.Contains(res.Stdout, "Successfully") {
 					t.Fatalf("session B: exit %d, stdout %q, stderr %q; want exit 1 and %q", res.Code, res.Stdout, res.Stderr, want)
 				}
-				if n := len(bed.Service.Requests()) - asked; n != 0 {
-					t.Errorf("session B's run sent %d requests", n)
-				}
+				harness.CheckRequests(t, bed) // B's run asks nothing
 				if got, _ := os.ReadFile(out); !bytes.Equal(got, dataA[:c.kept]) {
 					t.Fatalf("mix.json holds %d bytes, not A's first %d", len(got), c.kept)
 				}

@@ -6,9 +6,12 @@ import (
 	"bufio"
 	"bytes"
 	"compress/gzip"
+	"context"
 	"crypto/tls"
 	"crypto/x509"
+	"fmt"
 	"io"
+	"net"
 	"net/http"
 	"net/url"
 	"os"
@@ -80,19 +83,65 @@ func TestServiceAnswersAndRecordsThroughProxy(t *testing.T) {
 	}
 }
 
-func TestServiceUnscriptedRequest(t *testing.T) {
-	b := harness.New(t)
-	resp, err := proxiedClient(t, b).Post("https://orbalog.eu-gb.corvane.example/v3/nothing", "application/json", strings.NewReader("x"))
+// An unscripted request is answered 501 and recorded; Verify names it, and
+// every script never asked for, also one replaced before its first use.
+// The service is started alone, since a bed's own check would fail this test.
+func TestServiceVerifiesItsScripts(t *testing.T) {
+	svc, err := service.Start()
 	if err != nil {
 		t.Fatal(err)
 	}
-	body, _ := io.ReadAll(resp.Body)
-	resp.Body.Close()
-	if resp.StatusCode != 501 || string(body) != "no script for POST /v3/nothing" {
-		t.Errorf("got %d %q", resp.StatusCode, body)
+	defer svc.Close()
+	client := &http.Client{Transport: &http.Transport{
+		TLSClientConfig: &tls.Config{RootCAs: svc.CertPool(), ServerName: "orbalog.eu-gb.corvane.example"},
+		DialContext: func(ctx context.Context, network, _ string) (net.Conn, error) {
+			return (&net.Dialer{}).DialContext(ctx, network, svc.Addr())
+		},
+		DisableKeepAlives: true,
+	}}
+	send := func(method, target, body string) (int, string) {
+		t.Helper()
+		req, _ := http.NewRequest(method, "https://orbalog.eu-gb.corvane.example"+target, strings.NewReader(body))
+		resp, err := client.Do(req)
+		if err != nil {
+			t.Fatal(err)
+		}
+		defer resp.Body.Close()
+		b, _ := io.ReadAll(resp.Body)
+		return resp.StatusCode, string(b)
 	}
-	if reqs := b.Service.Requests(); len(reqs) != 1 || reqs[0].Path != "/v3/nothing" || string(reqs[0].Body) != "x" {
+	if err := svc.Verify(); err != nil {
+		t.Errorf("before anything is scripted or asked: %v", err)
+	}
+
+	svc.Reply("GET", "/v3/used", 200, "ok")
+	svc.Reply("GET", "/v3/replaced", 200, "first")
+	svc.Reply("GET", "/v3/replaced", 200, "second")
+	svc.Reply("DELETE", "/v3/never", 200, "")
+	svc.HandlePrefix("GET", "/v3/sessions/", func(w http.ResponseWriter, r *http.Request) {})
+	svc.HandlePrefix("GET", "/v3/tokens/", func(w http.ResponseWriter, r *http.Request) {})
+	for _, c := range []struct{ method, target, body, want string }{
+		{"GET", "/v3/used", "", "200 ok"},
+		{"GET", "/v3/replaced", "", "200 second"},
+		{"GET", "/v3/sessions/s-1", "", "200 "},
+		{"POST", "/v3/nothing?x=1", "x", "501 no script for POST /v3/nothing"},
+		{"GET", "/v3/never", "", "501 no script for GET /v3/never"},
+	} {
+		if code, body := send(c.method, c.target, c.body); fmt.Sprint(code, " ", body) != c.want {
+			t.Errorf("%s %s: got %d %q, want %q", c.method, c.target, code, body, c.want)
+		}
+	}
+	if reqs := svc.Requests(); len(reqs) != 5 || reqs[3].URI != "/v3/nothing?x=1" || string(reqs[3].Body) != "x" {
 		t.Errorf("recorded %+v", reqs)
+	}
+	svc.Reset() // forgets what was received, not what Verify reports
+	want := "scripted answer never asked for: GET /v3/replaced\n" +
+		"scripted answer never asked for: DELETE /v3/never\n" +
+		"scripted answer never asked for: GET /v3/tokens/...\n" +
+		"request without a script: POST /v3/nothing?x=1\n" +
+		"request without a script: GET /v3/never"
+	if err := svc.Verify(); err == nil || err.Error() != want {
+		t.Errorf("Verify: %v\nwant:\n%s", err, want)
 	}
 }
 
@@ -135,7 +184,6 @@ func TestServiceRecordsWireHeaderOrder(t *testing.T) {
 
 func TestProxyRefusesUnknownTargets(t *testing.T) {
 	b := harness.New(t)
-	b.Service.Reply("GET", "/", 200, "ok")
 	b.Proxy.Map("orbalog.us-south.corvane.example", "")
 	client := proxiedClient(t, b)
 	cases := []struct {
@@ -162,9 +210,7 @@ func TestProxyRefusesUnknownTargets(t *testing.T) {
 	if got := b.Proxy.Targets(); !reflect.DeepEqual(got, want) {
 		t.Errorf("proxy targets %q, want %q", got, want)
 	}
-	if n := len(b.Service.Requests()); n != 0 {
-		t.Errorf("service received %d requests", n)
-	}
+	harness.CheckRequests(t, b)
 }
 
 // The streaming helper resumes at "SIZE" and states the whole size; wrapped

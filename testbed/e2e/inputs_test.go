@@ -36,9 +36,7 @@ func TestInputFilesLargerThanTheCap(t *testing.T) {
 			if res.Code != 1 || res.Stdout != "" || res.Stderr != c.err {
 				t.Fatalf("exit %d, stdout %q, stderr %q; want exit 1 and %q", res.Code, res.Stdout, res.Stderr, c.err)
 			}
-			if n := len(b.Service.Requests()); n != 0 {
-				t.Fatalf("%d requests sent, want none", n)
-			}
+			harness.CheckRequests(t, b)
 		})
 	}
 }

@@ -25,25 +25,6 @@ func provRun(t *testing.T, bed *harness.Bed, env map[string]string, args ...stri
 	return bed.RunCmd(t, harness.Cmd{Args: args, Env: all})
 }
 
-// provNoRequests asserts that the service was not contacted.
-func provNoRequests(t *testing.T, bed *harness.Bed) {
-	t.Helper()
-	if reqs := bed.Service.Requests(); len(reqs) != 0 {
-		t.Fatalf("service received %d requests, want none (first: %s %s)", len(reqs), reqs[0].Method, reqs[0].Path)
-	}
-}
-
-// provOneRequest asserts the one request the service received, with the
-// headers every request carries.
-func provOneRequest(t *testing.T, bed *harness.Bed, method, path, body string) {
-	t.Helper()
-	harness.CheckOneRequest(t, bed, method, path, body, map[string]string{
-		"Content-Type":      "application/json",
-		"X-Auth-Token":      "bearer test-token",
-		"X-Auth-Project-Id": "space-guid-1",
-	})
-}
-
 const provYAML = `service_name: audit-demo
 space_name: dev
 org_name: Corvane
@@ -166,7 +147,7 @@ func TestProfileValidate(t *testing.T) {
 			}
 			res := provRun(t, bed, c.env, append([]string{"profile", "validate"}, c.args...)...)
 			harness.CheckResult(t, res, c.out, c.errText, c.code)
-			provNoRequests(t, bed)
+			harness.CheckRequests(t, bed)
 			for name, want := range c.written {
 				p := filepath.Join(bed.Dir, name)
 				got, err := os.ReadFile(p)
@@ -206,14 +187,14 @@ func TestFileSendingCommands(t *testing.T) {
 			file := bed.File(t, "in.yaml", content)
 			bed.Service.Reply("POST", cmd.path, 200, `{"ignored":true}`)
 			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "Success\n", "", 0)
-			provOneRequest(t, bed, "POST", cmd.path, content)
+			harness.CheckRequests(t, bed, harness.Sent("POST "+cmd.path, content))
 		})
 		t.Run(name+"/empty file", func(t *testing.T) {
 			bed := harness.New(t)
 			file := bed.File(t, "empty.json", "")
 			bed.Service.Reply("POST", cmd.path, 200, "")
 			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "--file", file)...), "Success\n", "", 0)
-			provOneRequest(t, bed, "POST", cmd.path, "")
+			harness.CheckRequests(t, bed, harness.Sent("POST "+cmd.path, ""))
 		})
 		t.Run(name+"/other status carries the body", func(t *testing.T) {
 			bed := harness.New(t)
@@ -221,12 +202,13 @@ func TestFileSendingCommands(t *testing.T) {
 			bed.Service.Reply("POST", cmd.path, 201, "created\n  as {\"id\": 1}")
 			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", file)...), "",
 				"Failed: created\n  as {\"id\": 1}\n", 1)
+			harness.CheckRequests(t, bed, harness.Sent("POST "+cmd.path, "{}"))
 		})
 		t.Run(name+"/missing file", func(t *testing.T) {
 			bed := harness.New(t)
 			harness.CheckResult(t, provRun(t, bed, nil, append(cmd.args, "-f", "nowhere/in.json")...), "",
 				strings.Replace(cmd.fileErr, "%s", "nowhere/in.json", 1)+"\n", 1)
-			provNoRequests(t, bed)
+			harness.CheckRequests(t, bed)
 		})
 	}
 	t.Run("german failure", func(t *testing.T) {
@@ -235,6 +217,7 @@ func TestFileSendingCommands(t *testing.T) {
 		bed.Service.Reply("POST", "/v2/trail", 500, "")
 		harness.CheckResult(t, provRun(t, bed, map[string]string{"LANG": "de_DE.UTF-8"}, "trail", "send", "-f", file),
 			"", "Fehlgeschlagen: \n", 1)
+		harness.CheckRequests(t, bed, harness.Sent("POST /v2/trail", "{}"))
 	})
 }
 
@@ -253,7 +236,7 @@ func TestProfileDelete(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("DELETE", "/v2/access/svc-1", c.status, c.answer)
 			harness.CheckResult(t, provRun(t, bed, nil, "profile", "delete", "svc-1", "extra"), c.out, c.errText, c.code)
-			provOneRequest(t, bed, "DELETE", "/v2/access/svc-1", "")
+			harness.CheckRequests(t, bed, harness.Sent("DELETE /v2/access/svc-1", ""))
 		})
 	}
 }
@@ -289,13 +272,14 @@ func TestProfileList(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v2/access", 200, c.answer)
 			harness.CheckResult(t, provRun(t, bed, c.env, "profile", "list"), c.out, "", 0)
-			provOneRequest(t, bed, "GET", "/v2/access", "")
+			harness.CheckRequests(t, bed, harness.Sent("GET /v2/access", ""))
 		})
 	}
 	t.Run("failure carries the body", func(t *testing.T) {
 		bed := harness.New(t)
 		bed.Service.Reply("GET", "/v2/access", 500, "database down")
 		harness.CheckResult(t, provRun(t, bed, nil, "profile", "list"), "", "Failed: database down\n", 1)
+		harness.CheckRequests(t, bed, harness.Sent("GET /v2/access", ""))
 	})
 }
 
@@ -329,12 +313,13 @@ func TestProfileShow(t *testing.T) {
 			bed := harness.New(t)
 			bed.Service.Reply("GET", "/v2/access/a1", 200, c.answer)
 			harness.CheckResult(t, provRun(t, bed, c.env, "profile", "show", "a1"), c.out, "", 0)
-			provOneRequest(t, bed, "GET", "/v2/access/a1", "")
+			harness.CheckRequests(t, bed, harness.Sent("GET /v2/access/a1", ""))
 		})
 	}
 	t.Run("failure carries the body", func(t *testing.T) {
 		bed := harness.New(t)
 		bed.Service.Reply("GET", "/v2/access/nope", 404, "no such registration")
 		harness.CheckResult(t, provRun(t, bed, nil, "profile", "show", "nope"), "", "Failed: no such registration\n", 1)
+		harness.CheckRequests(t, bed, harness.Sent("GET /v2/access/nope", ""))
 	})
 }

@@ -63,9 +63,7 @@ func TestOutputJSON(t *testing.T) {
 		res = bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"},
 			Env: map[string]string{"OB_OUTPUT": "yaml", "LANG": "de_DE.UTF-8"}})
 		harness.CheckResult(t, res, "", "OB_OUTPUT=yaml ist kein Ausgabeformat; verwenden Sie json oder table (die Voreinstellung).\n", 1)
-		if reqs := bed.Service.Requests(); len(reqs) != 0 {
-			t.Fatalf("requests sent: %+v", reqs)
-		}
+		harness.CheckRequests(t, bed)
 	})
 }
 
@@ -86,7 +84,7 @@ func TestTrace(t *testing.T) {
 		t.Helper()
 		for _, want := range []string{
 			"REQUEST: [",
-			"GET /v3/tokens HTTP/1.1\nHost: " + evServiceHost + "\n",
+			"GET /v3/tokens HTTP/1.1\nHost: " + harness.ServiceHost + "\n",
 			"X-Auth-Token: [PRIVATE DATA HIDDEN]\n",
 			"X-Auth-Service: svc-a\n",
 			"RESPONSE: [",
@@ -132,6 +130,7 @@ func TestTrace(t *testing.T) {
 		first, _ := os.ReadFile(path)
 		checkTrace(t, string(first))
 		checkHidden(t, string(first))
+		bed.Service.Reply("GET", "/v3/sessions", 200, `{"SessionStatus":[]}`)
 		res = bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Env: map[string]string{"CF_TRACE": "trace.log"}})
 		both, _ := os.ReadFile(path)
 		if !strings.HasPrefix(string(both), string(first)) || !strings.Contains(string(both[len(first):]), "GET /v3/sessions HTTP/1.1") {

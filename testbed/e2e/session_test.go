@@ -39,7 +39,7 @@ func TestSessionCreate(t *testing.T) {
 			bed.Service.Reply("POST", "/v3/sessions", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: append([]string{"session", "create"}, c.args...), Env: c.env})
 			harness.CheckResult(t, res, c.out, c.err, c.code)
-			evCheckRequests(t, bed, [2]string{"POST /v3/sessions", `{"AtAccountLevel":true,"end":"2016-01-02","start":"2016-01-01"}`})
+			harness.CheckRequests(t, bed, harness.Sent("POST /v3/sessions", `{"AtAccountLevel":true,"end":"2016-01-02","start":"2016-01-01"}`))
 		})
 	}
 
@@ -68,14 +68,14 @@ func TestSessionCreate(t *testing.T) {
 			bed := harness.New(t)
 			res := bed.RunCmd(t, harness.Cmd{Args: append([]string{"session", "create"}, c.args...), Env: c.env})
 			harness.CheckResult(t, res, "", c.err, 1)
-			evCheckRequests(t, bed)
+			harness.CheckRequests(t, bed)
 		}
 	})
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
-		evCheckRequestFailure(t, bed.Run(t, "session", "create"), "", "Post https://"+evServiceHost+"/v3/sessions: ")
+		evCheckRequestFailure(t, bed.Run(t, "session", "create"), "", "Post https://"+harness.ServiceHost+"/v3/sessions: ")
 	})
 }
 
@@ -99,13 +99,15 @@ func TestSessionDelete(t *testing.T) {
 	for _, c := range cases {
 		t.Run(c.name, func(t *testing.T) {
 			bed := harness.New(t)
-			bed.Service.Reply("DELETE", "/v3/sessions/s-1", c.status, `{"id":"s-1"}`)
+			if c.sent {
+				bed.Service.Reply("DELETE", "/v3/sessions/s-1", c.status, `{"id":"s-1"}`)
+			}
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "delete", "s-1", "ignored"}, Stdin: c.stdin})
 			harness.CheckResult(t, res, c.out, c.err, c.code)
 			if c.sent {
-				evCheckRequests(t, bed, [2]string{"DELETE /v3/sessions/s-1", ""})
+				harness.CheckRequests(t, bed, harness.Sent("DELETE /v3/sessions/s-1", ""))
 			} else {
-				evCheckRequests(t, bed)
+				harness.CheckRequests(t, bed)
 			}
 		})
 	}
@@ -115,7 +117,7 @@ func TestSessionDelete(t *testing.T) {
 			bed := harness.New(t)
 			res := bed.RunCmd(t, harness.Cmd{Args: args, Stdin: "y\n"})
 			harness.CheckResult(t, res, "", "CommandError: You must specify session ID.\n", 1)
-			evCheckRequests(t, bed)
+			harness.CheckRequests(t, bed)
 		}
 	})
 
@@ -124,14 +126,14 @@ func TestSessionDelete(t *testing.T) {
 		bed.Service.HandlePrefix("DELETE", "/v3/sessions/", func(w http.ResponseWriter, r *http.Request) {})
 		res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "delete", "a b?x=1"}, Stdin: "y"})
 		harness.CheckResult(t, res, "Are you sure to delete session with ID a b?x=1 ? [y/N] The session with ID a b?x=1 has been deleted successfully.\n", "", 0)
-		evCheckRequests(t, bed, [2]string{"DELETE /v3/sessions/a%20b?x=1", ""})
+		harness.CheckRequests(t, bed, harness.Sent("DELETE /v3/sessions/a%20b?x=1", ""))
 	})
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
 		res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "delete", "s-1"}, Stdin: "y\n"})
-		evCheckRequestFailure(t, res, prompt, "Delete https://"+evServiceHost+"/v3/sessions/s-1: ")
+		evCheckRequestFailure(t, res, prompt, "Delete https://"+harness.ServiceHost+"/v3/sessions/s-1: ")
 	})
 }
 
@@ -174,14 +176,14 @@ func TestSessionList(t *testing.T) {
 			bed.Service.Reply("GET", "/v3/sessions", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "list"}, Env: c.env})
 			harness.CheckResult(t, res, c.out, c.err, c.code)
-			evCheckRequests(t, bed, [2]string{"GET /v3/sessions", ""})
+			harness.CheckRequests(t, bed, harness.Sent("GET /v3/sessions", ""))
 		})
 	}
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
-		evCheckRequestFailure(t, bed.Run(t, "session", "list"), "", "Get https://"+evServiceHost+"/v3/sessions: ")
+		evCheckRequestFailure(t, bed.Run(t, "session", "list"), "", "Get https://"+harness.ServiceHost+"/v3/sessions: ")
 	})
 }
 
@@ -208,13 +210,13 @@ func TestSessionShow(t *testing.T) {
 			bed.Service.Reply("GET", "/v3/sessions/s-1", c.status, c.answer)
 			res := bed.RunCmd(t, harness.Cmd{Args: []string{"session", "show", "s-1"}, Env: c.env})
 			harness.CheckResult(t, res, c.out, c.err, c.code)
-			evCheckRequests(t, bed, [2]string{"GET /v3/sessions/s-1", ""})
+			harness.CheckRequests(t, bed, harness.Sent("GET /v3/sessions/s-1", ""))
 		})
 	}
 
 	t.Run("request failure", func(t *testing.T) {
 		bed := harness.New(t)
 		evRefuse(bed)
-		evCheckRequestFailure(t, bed.Run(t, "session", "show", "s-1"), "", "Get https://"+evServiceHost+"/v3/sessions/s-1: ")
+		evCheckRequestFailure(t, bed.Run(t, "session", "show", "s-1"), "", "Get https://"+harness.ServiceHost+"/v3/sessions/s-1: ")
 	})
 }

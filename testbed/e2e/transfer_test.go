@@ -58,42 +58,13 @@ func trShow(s *string) string {
 	return strconv.Quote(*s)
 }
 
-// trOwnHeaders are the request's lines among names, in the order they were
-// sent, "Name: value" as written on the wire.
-func trOwnHeaders(rec service.Recorded, names ...string) []string {
-	var out []string
-	for _, line := range rec.RawHeaders {
-		name, _, _ := strings.Cut(line, ":")
-		for _, n := range names {
-			if strings.EqualFold(name, n) {
-				out = append(out, line)
-			}
-		}
+// trSent is the one request a transfer sends to path with its own header
+// lines; none when own is nil (the command fails before it asks).
+func trSent(path string, own []string) []harness.Request {
+	if own == nil {
+		return nil
 	}
-	return out
-}
-
-// trOneRequest asserts that exactly one GET of path was sent (none when want
-// is nil) and that its own headers are want, in order.
-func trOneRequest(t *testing.T, bed *harness.Bed, path string, want []string, names ...string) {
-	t.Helper()
-	reqs := bed.Service.Requests()
-	if want == nil {
-		if len(reqs) != 0 {
-			t.Fatalf("service received %d requests, want none", len(reqs))
-		}
-		return
-	}
-	if len(reqs) != 1 {
-		t.Fatalf("service received %d requests, want 1", len(reqs))
-	}
-	r := reqs[0]
-	if r.Method != "GET" || r.Path != path || len(r.Body) != 0 {
-		t.Fatalf("request %s %s body %q, want GET %s without a body", r.Method, r.Path, r.Body, path)
-	}
-	if got := trOwnHeaders(r, names...); strings.Join(got, "\n") != strings.Join(want, "\n") {
-		t.Fatalf("headers sent:\n%s\nwant:\n%s\n(all: %q)", strings.Join(got, "\n"), strings.Join(want, "\n"), r.RawHeaders)
-	}
+	return []harness.Request{harness.Sent("GET "+path, "", own...)}
 }
 
 func trGzip(s string) string {
@@ -160,8 +131,7 @@ func TestStream(t *testing.T) {
 			answer: &trAnswer{599, "odd", nil}, headers: []string{"Sessionid: s-1"}, code: 1},
 		// A folder that is not there: one message, before anything is asked.
 		{name: "file in a missing folder", args: []string{"stream", "s-1", "-o", "no/dir/out.json"},
-			answer: &trAnswer{200, data, nil},
-			err:    "open no/dir/out.json: No such file or directory\n", code: 1},
+			err: "open no/dir/out.json: No such file or directory\n", code: 1},
 		{name: "full device", args: []string{"stream", "s-1", "-o", "/dev/full"},
 			answer:  &trAnswer{200, data, nil},
 			headers: []string{"Size: 0", "Output: /dev/full", "Sessionid: s-1"},
@@ -174,25 +144,21 @@ func TestStream(t *testing.T) {
 			if c.existing != nil {
 				bed.File(t, "out.json", *c.existing)
 			}
-			if a := c.answer; a != nil {
+			switch a := c.answer; {
+			case a != nil && c.gzipped:
+				bed.Service.Handle("GET", trStreamPath, service.Gzip(func(w http.ResponseWriter, r *http.Request) {
+					w.WriteHeader(a.status)
+					io.WriteString(w, a.body)
+				}))
+			case a != nil:
 				bed.Service.Reply("GET", trStreamPath, a.status, a.body, a.headers...)
-				if c.gzipped {
-					bed.Service.Handle("GET", trStreamPath, service.Gzip(func(w http.ResponseWriter, r *http.Request) {
-						w.WriteHeader(a.status)
-						io.WriteString(w, a.body)
-					}))
-				}
 			}
 			res := bed.RunCmd(t, harness.Cmd{Args: c.args, Env: c.env})
 			if res.Stdout != c.out || res.Stderr != c.err || res.Code != c.code {
 				t.Fatalf("got stdout %q stderr %q exit %d\nwant stdout %q stderr %q exit %d",
 					res.Stdout, res.Stderr, res.Code, c.out, c.err, c.code)
 			}
-			names := []string{"Size", "Output", "Sessionid"}
-			if strings.Contains(strings.Join(c.headers, "\n"), "Accept-Encoding") {
-				names = append(names, "Accept-Encoding")
-			}
-			trOneRequest(t, bed, trStreamPath, c.headers, names...)
+			harness.CheckRequests(t, bed, trSent(trStreamPath, c.headers)...)
 			if got := trReadFile(t, out); trShow(got) != trShow(c.file) {
 				t.Fatalf("out.json = %s, want %s", trShow(got), trShow(c.file))
 			}
@@ -304,8 +270,7 @@ func TestDownload(t *testing.T) {
 			out:     trMessage("denied \"now\"\n"), err: "Forbidden\n", code: 1, file: trFile("kept")},
 		// A folder that is not there: one message, before anything is asked.
 		{name: "file in a missing folder", args: []string{"download", "s-2", "-o", "no/dir/out.json"},
-			answer: &trAnswer{200, data, rng(0, 4800)},
-			err:    "open no/dir/out.json: No such file or directory\n", code: 1},
+			err: "open no/dir/out.json: No such file or directory\n", code: 1},
 		{name: "full device", args: []string{"download", "s-2", "-o", "/dev/full"},
 			answer:   &trAnswer{200, data, rng(0, 4800)},
 			headers:  []string{"Size: 0", "Output: /dev/full", "Sessionid: s-2"},
@@ -353,7 +318,7 @@ func TestDownload(t *testing.T) {
 			case c.progress != nil && (len(progress) == 0 || !c.progress.MatchString(progress[len(progress)-1])):
 				t.Fatalf("progress display %q, want its last line to match %v", progress, c.progress)
 			}
-			trOneRequest(t, bed, trDownloadPath, c.headers, "Size", "Output", "Sessionid")
+			harness.CheckRequests(t, bed, trSent(trDownloadPath, c.headers)...)
 			if got := trReadFile(t, out); trShow(got) != trShow(c.file) {
 				t.Fatalf("%s = %s, want %s", output, trShow(got), trShow(c.file))
 			}
@@ -375,8 +340,7 @@ func TestDownloadContinuesFileBeyond2GiB(t *testing.T) {
 	if res.Code != 0 || res.Stdout != "The file out.json already holds all 3221225472 bytes of this session.\nDownload Successfully\n" {
 		t.Fatalf("got stdout %q stderr %q exit %d", res.Stdout, res.Stderr, res.Code)
 	}
-	trOneRequest(t, bed, trDownloadPath, []string{"Size: " + strconv.Itoa(size), "Output: out.json", "Sessionid: s-2"},
-		"Size", "Output", "Sessionid")
+	harness.CheckRequests(t, bed, harness.Sent("GET "+trDownloadPath, "", "Size: "+strconv.Itoa(size), "Output: out.json", "Sessionid: s-2"))
 	if st, err := os.Stat(out); err != nil {
 		t.Fatal(err)
 	} else if st.Size() != size {
@@ -505,13 +469,12 @@ func TestResumeAfterCutConnection(t *testing.T) {
 					t.Fatalf("run %d cut at %d: stdout %q stderr %q exit %d", i, cut, res.Stdout, res.Stderr, res.Code)
 				}
 			}
-			var sizes []string
-			for _, r := range bed.Service.Requests() {
-				sizes = append(sizes, r.Header.Get("Size"))
+			// Each run asks from where the file ends.
+			var asked []harness.Request
+			for _, size := range []string{"0", "1", "70001", "700000", "1048578"} {
+				asked = append(asked, harness.Sent("GET "+cmd.path, "", "Size: "+size, "Output: out.json", "Sessionid: s-3"))
 			}
-			if strings.Join(sizes, ",") != "0,1,70001,700000,1048578" {
-				t.Fatalf("SIZE sent: %v", sizes)
-			}
+			harness.CheckRequests(t, bed, asked...)
 		})
 	}
 }

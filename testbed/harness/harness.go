@@ -60,7 +60,18 @@ func New(t *testing.T) *Bed {
 	if err != nil {
 		t.Fatalf("start service stand-in: %v", err)
 	}
-	t.Cleanup(svc.Close)
+	// After a test that passed otherwise: a script never asked for, or a
+	// request without a script, fails it (closed first, so that nothing
+	// arrives later). After a failure the scripts left are its consequence.
+	t.Cleanup(func() {
+		svc.Close()
+		if t.Failed() || t.Skipped() {
+			return
+		}
+		if err := svc.Verify(); err != nil {
+			t.Errorf("service stand-in:\n%v", err)
+		}
+	})
 	px, err := proxy.Start(svc.Addr())
 	if err != nil {
 		t.Fatalf("start proxy: %v", err)

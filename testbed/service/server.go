@@ -1,5 +1,6 @@
 // The service stand-in: an HTTPS server on the loopback address that answers
-// from per-test scripts and records every request it receives.
+// from per-test scripts, records every request it receives, and tells at the
+// end which scripts were never asked for and which requests had none.
 package service
 
 import (
@@ -7,6 +8,7 @@ import (
 	"context"
 	"crypto/tls"
 	"crypto/x509"
+	"errors"
 	"fmt"
 	"io"
 	"log"
@@ -29,9 +31,19 @@ type Recorded struct {
 	Body                         []byte
 }
 
-type prefixRoute struct {
-	method, prefix string
-	h              http.HandlerFunc
+// script is one scripted answer and how often it was asked for.
+type script struct {
+	method, path string // path is a prefix when prefix is set
+	prefix       bool
+	h            http.HandlerFunc
+	used         int
+}
+
+func (sc *script) String() string {
+	if sc.prefix {
+		return sc.method + " " + sc.path + "..."
+	}
+	return sc.method + " " + sc.path
 }
 
 // Server is the service stand-in. Scripts may be changed while it runs.
@@ -44,10 +56,12 @@ type Server struct {
 	dir  string
 	leaf tls.Certificate
 
-	mu       sync.Mutex
-	routes   map[string]http.HandlerFunc
-	prefixes []prefixRoute
-	reqs     []Recorded
+	mu         sync.Mutex
+	routes     map[string]*script
+	prefixes   []*script
+	scripted   []*script // every script in the order given, replaced ones too
+	unscripted []string  // "METHOD target" of each request no script answered
+	reqs       []Recorded
 }
 
 type connKey struct{}
@@ -80,7 +94,7 @@ func Start() (*Server, error) {
 		ln:     rawListener{tls.NewListener(tcp, tlsConf)},
 		dir:    dir,
 		leaf:   p.leaf,
-		routes: map[string]http.HandlerFunc{},
+		routes: map[string]*script{},
 	}
 	s.srv = &http.Server{
 		Handler:           http.HandlerFunc(s.serve),
@@ -112,11 +126,14 @@ func (s *Server) CertPool() *x509.CertPool {
 
 // Handle scripts the answer to requests with exactly this method and path
 // (the decoded path, without the query). A later script for the same pair
-// replaces the earlier one.
+// replaces the earlier one; each must be asked for at least once before
+// Verify (the earlier one before it is replaced).
 func (s *Server) Handle(method, path string, h http.HandlerFunc) {
 	s.mu.Lock()
 	defer s.mu.Unlock()
-	s.routes[method+" "+path] = h
+	sc := &script{method: method, path: path, h: h}
+	s.routes[method+" "+path] = sc
+	s.scripted = append(s.scripted, sc)
 }
 
 // HandlePrefix scripts the answer to every path that begins with prefix, for
@@ -125,13 +142,15 @@ func (s *Server) Handle(method, path string, h http.HandlerFunc) {
 func (s *Server) HandlePrefix(method, prefix string, h http.HandlerFunc) {
 	s.mu.Lock()
 	defer s.mu.Unlock()
+	sc := &script{method: method, path: prefix, prefix: true, h: h}
+	s.scripted = append(s.scripted, sc)
 	for i, r := range s.prefixes {
-		if r.method == method && r.prefix == prefix {
-			s.prefixes[i].h = h
+		if r.method == method && r.path == prefix {
+			s.prefixes[i] = sc
 			return
 		}
 	}
-	s.prefixes = append(s.prefixes, prefixRoute{method, prefix, h})
+	s.prefixes = append(s.prefixes, sc)
 }
 
 // Reply scripts a fixed answer. headers are "Name", "value" pairs. Without a
@@ -159,29 +178,52 @@ func (s *Server) Requests() []Recorded {
 	return append([]Recorded(nil), s.reqs...)
 }
 
-// Reset forgets the recorded requests (the scripts stay).
+// Reset forgets the recorded requests (the scripts stay, and so does what
+// Verify reports).
 func (s *Server) Reset() {
 	s.mu.Lock()
 	defer s.mu.Unlock()
 	s.reqs = nil
 }
 
-func (s *Server) route(method, path string) http.HandlerFunc {
+// Verify reports the scripts that were never asked for and the requests that
+// no script answered, one line each; nil when there are none. A test bed
+// calls it when its test ends, after Close, so that a test whose script is
+// never used, or whose command asks for what it did not script, fails.
+func (s *Server) Verify() error {
 	s.mu.Lock()
 	defer s.mu.Unlock()
-	if h, ok := s.routes[method+" "+path]; ok {
-		return h
-	}
-	var best *prefixRoute
-	for i, r := range s.prefixes {
-		if r.method == method && strings.HasPrefix(path, r.prefix) && (best == nil || len(r.prefix) > len(best.prefix)) {
-			best = &s.prefixes[i]
+	var lines []string
+	for _, sc := range s.scripted {
+		if sc.used == 0 {
+			lines = append(lines, "scripted answer never asked for: "+sc.String())
 		}
 	}
-	if best != nil {
-		return best.h
+	for _, u := range s.unscripted {
+		lines = append(lines, "request without a script: "+u)
 	}
-	return nil
+	if len(lines) == 0 {
+		return nil
+	}
+	return errors.New(strings.Join(lines, "\n"))
+}
+
+// route finds the script for a request and counts it as asked for; the
+// caller holds s.mu.
+func (s *Server) route(method, path string) http.HandlerFunc {
+	sc, ok := s.routes[method+" "+path]
+	if !ok {
+		for _, r := range s.prefixes {
+			if r.method == method && strings.HasPrefix(path, r.path) && (sc == nil || len(r.path) > len(sc.path)) {
+				sc = r
+			}
+		}
+	}
+	if sc == nil {
+		return nil
+	}
+	sc.used++
+	return sc.h
 }
 
 func (s *Server) serve(w http.ResponseWriter, r *http.Request) {
@@ -212,12 +254,17 @@ func (s *Server) serve(w http.ResponseWriter, r *http.Request) {
 		RawHeaders: rawHeaders,
 		Body:       body,
 	}
+	// Recorded and counted at once, so that Verify never sees one without
+	// the other.
 	s.mu.Lock()
 	s.reqs = append(s.reqs, rec)
+	h := s.route(r.Method, r.URL.Path)
+	if h == nil {
+		s.unscripted = append(s.unscripted, r.Method+" "+r.RequestURI)
+	}
 	s.mu.Unlock()
 
 	r.Body = io.NopCloser(bytes.NewReader(body))
-	h := s.route(r.Method, r.URL.Path)
 	if h == nil {
 		w.Header().Set("Content-Type", "text/plain")
 		w.WriteHeader(http.StatusNotImplemented)

@@ -39,19 +39,25 @@ Value& Value::operator=(Value&& o) noexcept {
 }
 
 Value::~Value() {
-  // Children of a list or object that only this value refers to are moved
-  // into `pending` and released one at a time; each then has no children
-  // left, so no destructor recurses more than one level.
+  // Children of a list or object that only this value refers to and that
+  // hold containers themselves are moved into `pending` and released one at
+  // a time; each then has no such children left, so no destructor recurses
+  // more than one level. Scalars go with their container (most records hold
+  // nothing else, and then `pending` is never allocated).
+  if (!IsList() && !IsObject()) return;
   std::vector<Value> pending;
-  auto take = [&pending](Value& v) {
+  auto defer = [&pending](Value& child) {
+    if (child.IsList() || child.IsObject()) pending.push_back(std::move(child));
+  };
+  auto take = [&defer](Value& v) {
     if (auto* l = std::get_if<std::shared_ptr<List>>(&v.v_)) {
       if (*l && l->use_count() == 1 && !(*l)->empty()) {
-        for (auto& e : **l) pending.push_back(std::move(e));
+        for (auto& e : **l) defer(e);
         (*l)->clear();
       }
     } else if (auto* m = std::get_if<std::shared_ptr<Members>>(&v.v_)) {
       if (*m && m->use_count() == 1 && !(*m)->empty()) {
-        for (auto& kv : **m) pending.push_back(std::move(kv.second));
+        for (auto& kv : **m) defer(kv.second);
         (*m)->clear();
       }
     }
@@ -109,8 +115,6 @@ Members* Value::MembersPtr() const {
   auto* m = std::get_if<std::shared_ptr<Members>>(&v_);
   return m ? m->get() : nullptr;
 }
-
-std::string DumpValue(const Value& v) { return Dump(v); }
 
 std::pair<std::string, bool> GetString(const Value& v, std::string_view path) {
   auto [found, ok] = Get(v, path);

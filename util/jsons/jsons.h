@@ -1,12 +1,11 @@
-// jsons: JSON document values and JsonObj, an object held by reference with
+// jsons: JSON document values and JsonObj, an object held by reference,
 // path reading and writing, the exact compact writer (Dump) and the indented
-// one (String).
+// one (DumpIndent).
 #pragma once
 
 #include <cstddef>
 #include <concepts>
 #include <cstdint>
-#include <initializer_list>
 #include <limits>
 #include <map>
 #include <memory>
@@ -97,44 +96,23 @@ class Value {
       v_;
 };
 
-// A JSON object used by reference; may be null (no object at all).
+// A JSON object used by reference; may be null (no object at all). The
+// plugin builds its small request bodies with it; its answers are read by
+// the streamed readers (stream.h), and values by the path reads below.
 class JsonObj {
  public:
   JsonObj() = default;  // null
   static JsonObj Empty();  // a new object without members
 
-  bool IsNull() const { return members_ == nullptr; }
-  const Members& members() const;  // empty for a null object
-
-  // Adds the members of a JSON object text (an empty text or "null" adds
-  // nothing). Returns the error text, or empty on success; on error nothing
-  // changes.
-  [[nodiscard]] std::string Load(std::string_view text);
-  std::string Dump() const;    // compact; empty text if it cannot be written
-  std::string String() const;  // two-space indentation; empty if it cannot be written
-
-  Value Get(std::string_view path) const;  // null when nothing is found
-  bool Has(std::string_view path) const;
+  std::string Dump() const;  // compact; empty text if it cannot be written
+  // Stores at a path; returns the replaced value and the success flag.
   std::pair<Value, bool> Set(std::string_view path, Value v);
-  std::pair<Value, bool> Put(std::string_view path, Value v);
-
-  std::string GetString(std::string_view path) const;
-  bool GetBool(std::string_view path) const;
-  double GetNumber(std::string_view path) const;
-  JsonObj GetJsonObj(std::string_view path) const;
-  List GetSlice(std::string_view path) const;
 
  private:
   friend class Value;
   explicit JsonObj(std::shared_ptr<Members> m) : members_(std::move(m)) {}
   std::shared_ptr<Members> members_;
 };
-
-// A new object into which every text was loaded in turn; errors are dropped.
-JsonObj NewJsonObj(std::initializer_list<std::string_view> texts = {});
-
-// Compact JSON of any value (same rules as JsonObj::Dump); empty on failure.
-std::string DumpValue(const Value& v);
 
 // Typed reads from any value by path; the flag is false when nothing is
 // found or the kind differs.

@@ -1,114 +1,36 @@
-// StreamList: the text flows from its source through the repair, the
-// trimming and LongTexts into nlohmann's SAX parser; only the elements of the
-// list asked for are built, one at a time, and everything else is passed
-// over.
+// StreamList and its siblings: the text flows from its source into the
+// PieceScanner, piece by piece; only the elements of the list asked for are
+// built, one at a time, and everything else is checked and passed over.
 #include "util/jsons/stream.h"
 
 #include <algorithm>
 #include <cmath>
-#include <istream>
 #include <map>
 #include <optional>
-#include <streambuf>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "util/jsons/builder.h"
 #include "util/jsons/impl.h"
-#include "util/jsons/long_texts.h"
 #include "util/jsons/quote.h"
+#include "util/jsons/scan.h"
 #include "util/numbers.h"
-#include "util/jsons/repair.h"
 
 namespace ob::jsons {
 
 namespace {
 
-// Trims white space (" \t\n\r\v\f", as the handlers trim a body) from both
-// ends of a text arriving in pieces. Of these only vertical tab and form feed
-// are not JSON's own white space: dropped at the ends, but inside the text
-// they must still make it invalid.
-class Trim {
- public:
-  void Feed(std::string_view piece, std::string& out) {
-    for (char c : piece) {
-      if (in_string_) {
-        out += c;
-        if (escaped_) escaped_ = false;
-        else if (c == '\\') escaped_ = true;
-        else if (c == '"') in_string_ = false;
-        continue;
-      }
-      if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
-        if (started_) out += c;
-        continue;
-      }
-      if (c == '\v' || c == '\f') {
-        stray_ = started_;  // leading ones are simply dropped
-        continue;
-      }
-      // The parser skips a byte order mark at the very start of its input,
-      // but only white space may come before the value: a space first keeps
-      // such a mark an error.
-      if (!started_) out += ' ';
-      started_ = true;
-      if (stray_) out += '\v';  // not at the end after all: stays an error
-      stray_ = false;
-      out += c;
-      in_string_ = c == '"';
-    }
+// Feeds the pieces of `next` to a PieceScanner for `handler`.
+template <class Handler>
+bool Scan(const PieceSource& next, Handler& handler) {
+  impl::PieceScanner<Handler> scanner(handler);
+  std::string piece;
+  while (next(piece)) {
+    if (!scanner.Feed(piece)) return false;
   }
-
- private:
-  bool started_ = false;
-  bool in_string_ = false;
-  bool escaped_ = false;
-  bool stray_ = false;  // a vertical tab or form feed held back after the start
-};
-
-// The text as the parser reads it: pulled piece by piece, repaired, trimmed,
-// its long texts taken out.
-class Source : public std::streambuf {
- public:
-  Source(const PieceSource& next, impl::LongTexts& texts) : next_(next), texts_(texts) {}
-
-  // Whether the text was found invalid on its way to the parser, which meets
-  // the end of its input there and may take what it read for a whole text: a
-  // NUL byte (the parser takes one for the end and would accept
-  // "{}\0anything"; JSON has no place for one), a long text that is not
-  // valid, or a string still open at the end (the parser never saw it begin).
-  bool broken() const { return nul_seen_ || refused_; }
-
- protected:
-  int_type underflow() override {
-    while (gptr() == egptr()) {
-      if (done_ || refused_) return traits_type::eof();
-      done_ = !next_(piece_);
-      if (done_) piece_.clear();
-      repaired_.clear();
-      repair_.Feed(piece_, done_, repaired_);
-      trimmed_.clear();
-      trim_.Feed(repaired_, trimmed_);
-      buf_.clear();
-      refused_ = !texts_.Feed(trimmed_, buf_) || (done_ && texts_.InText());
-      if (refused_) return traits_type::eof();
-      nul_seen_ = nul_seen_ || buf_.find('\0') != std::string::npos;
-      setg(buf_.data(), buf_.data(), buf_.data() + buf_.size());
-    }
-    return traits_type::to_int_type(*gptr());
-  }
-
- private:
-  const PieceSource& next_;
-  impl::LongTexts& texts_;
-  TextRepair repair_;
-  Trim trim_;
-  bool done_ = false;
-  bool nul_seen_ = false;
-  bool refused_ = false;
-  std::string piece_, repaired_, trimmed_, buf_;
-};
+  return scanner.Finish();
+}
 
 // The parser's events: containers are counted to know where the watched list
 // and its elements are (the root object is level 1, the list level 2); the
@@ -117,9 +39,8 @@ class Picker {
  public:
   using json = nlohmann::json;
 
-  Picker(std::string_view key, const std::function<void()>& restart, const std::function<void(Value)>& element,
-         impl::LongTexts& texts)
-      : key_(key), restart_(restart), element_(element), texts_(texts) {}
+  Picker(std::string_view key, const std::function<void()>& restart, const std::function<void(Value)>& element)
+      : key_(key), restart_(restart), element_(element) {}
 
   bool null() {
     return Scalar([](impl::Builder& b) { return b.null(); });
@@ -137,14 +58,10 @@ class Picker {
     return Scalar([&](impl::Builder& b) { return b.number_float(d, s); });
   }
   bool string(std::string& s) {
-    std::optional<std::string> taken = texts_.Claim();
-    std::string& text = taken ? *taken : s;
-    return Scalar([&](impl::Builder& b) { return b.string(text); });
+    return Scalar([&](impl::Builder& b) { return b.string(s); });
   }
   bool binary(json::binary_t&) { return false; }
-  bool key(std::string& k) {
-    std::optional<std::string> taken = texts_.Claim();
-    std::string& name = taken ? *taken : k;
+  bool key(std::string& name) {
     if (building_) return building_->key(name);
     if (depth_ == 1) {
       watched_ = name == key_;
@@ -200,11 +117,118 @@ class Picker {
   std::string_view key_;
   const std::function<void()>& restart_;
   const std::function<void(Value)>& element_;
-  impl::LongTexts& texts_;
   std::size_t depth_ = 0;  // containers open
   bool watched_ = false;   // the last top-level key was `key_` and its value has not begun
   bool in_list_ = false;   // inside the value of `key_`, which is a list
   std::optional<impl::Builder> building_;
+};
+
+// The events for StreamRecords: as Picker, but of each element (level 2)
+// only the members named in `fields` are kept, each in its slot; the
+// element object is level 3, a member's own list or object level 4 on, built
+// by a Builder.
+class RecordPicker {
+ public:
+  using json = nlohmann::json;
+
+  RecordPicker(std::string_view key, const std::vector<std::string>& fields, const std::function<void()>& restart,
+               const std::function<void(std::vector<Value>&)>& record)
+      : key_(key), fields_(fields), restart_(restart), record_(record), slots_(fields.size()) {}
+
+  bool null() {
+    return Scalar([](impl::Builder& b) { return b.null(); }, [] { return Value(); });
+  }
+  bool boolean(bool v) {
+    return Scalar([&](impl::Builder& b) { return b.boolean(v); }, [&] { return Value(v); });
+  }
+  bool number_float(json::number_float_t d, const std::string& s) {
+    return Scalar([&](impl::Builder& b) { return b.number_float(d, s); }, [&] { return Value(d); });
+  }
+  bool string(std::string& s) {
+    return Scalar([&](impl::Builder& b) { return b.string(s); }, [&] { return Value(std::move(s)); });
+  }
+  bool key(std::string& name) {
+    if (building_) return building_->key(name);
+    if (depth_ == 1) {
+      watched_ = name == key_;
+      if (watched_) restart_();
+    } else if (depth_ == 3 && in_list_) {
+      slot_ = fields_.size();
+      for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (fields_[i] == name) {
+          slot_ = i;
+          break;
+        }
+      }
+    }
+    return true;
+  }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool end_object() { return Close(true); }
+  bool end_array() { return Close(false); }
+
+ private:
+  bool Wanted() const { return slot_ < fields_.size(); }
+
+  template <class Build, class Make>
+  bool Scalar(Build&& build, Make&& make) {
+    if (depth_ == 0) return false;  // the text is no object
+    if (depth_ == 1) watched_ = false;
+    if (!in_list_) return true;
+    if (building_) return build(*building_);
+    if (depth_ == 2) {
+      Emit();  // an element that is no object: no members
+    } else if (depth_ == 3 && Wanted()) {
+      slots_[slot_] = make();
+    }
+    return true;
+  }
+  bool Open(bool object) {
+    if (depth_ >= kMaxDepth) return false;
+    if (depth_ == 0 && !object) return false;
+    if (depth_ == 1) {
+      in_list_ = watched_ && !object;
+      watched_ = false;
+    }
+    ++depth_;
+    if (in_list_ && depth_ == 3) slot_ = fields_.size();  // an element begins
+    if (!in_list_ || depth_ < 4) return true;
+    if (!building_) {
+      if (depth_ > 4 || !Wanted()) return true;  // inside a member passed over
+      building_.emplace();
+    }
+    return object ? building_->start_object(0) : building_->start_array(0);
+  }
+  bool Close(bool object) {
+    --depth_;
+    if (building_) {
+      if (!(object ? building_->end_object() : building_->end_array())) return false;
+      if (depth_ == 3) {
+        slots_[slot_] = std::move(building_->root);
+        building_.reset();
+      }
+      return true;
+    }
+    if (depth_ == 1) in_list_ = false;
+    if (in_list_ && depth_ == 2) Emit();
+    return true;
+  }
+  void Emit() {
+    record_(slots_);
+    for (Value& v : slots_) v = Value();
+  }
+
+  std::string_view key_;
+  const std::vector<std::string>& fields_;
+  const std::function<void()>& restart_;
+  const std::function<void(std::vector<Value>&)>& record_;
+  std::vector<Value> slots_;
+  std::size_t slot_ = 0;   // of the member being read in an element; fields_.size(): not wanted
+  std::size_t depth_ = 0;  // containers open
+  bool watched_ = false;
+  bool in_list_ = false;
+  std::optional<impl::Builder> building_;  // a wanted member's list or object
 };
 
 // The parser's events for StreamObject: the whole document is built; its
@@ -213,8 +237,6 @@ class Document {
  public:
   using json = nlohmann::json;
 
-  explicit Document(impl::LongTexts& texts) : texts_(texts) {}
-
   impl::Builder built;
 
   bool null() { return rooted_ && built.null(); }
@@ -222,15 +244,9 @@ class Document {
   bool number_integer(json::number_integer_t n) { return rooted_ && built.number_integer(n); }
   bool number_unsigned(json::number_unsigned_t n) { return rooted_ && built.number_unsigned(n); }
   bool number_float(json::number_float_t d, const std::string& s) { return rooted_ && built.number_float(d, s); }
-  bool string(std::string& s) {
-    std::optional<std::string> taken = texts_.Claim();
-    return rooted_ && built.string(taken ? *taken : s);
-  }
+  bool string(std::string& s) { return rooted_ && built.string(s); }
   bool binary(json::binary_t&) { return false; }
-  bool key(std::string& k) {
-    std::optional<std::string> taken = texts_.Claim();
-    return built.key(taken ? *taken : k);
-  }
+  bool key(std::string& k) { return built.key(k); }
   bool start_object(std::size_t n) {
     rooted_ = true;
     return built.start_object(n);
@@ -241,7 +257,6 @@ class Document {
   bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
 
  private:
-  impl::LongTexts& texts_;
   bool rooted_ = false;  // the root object has begun: anything else first fails the text
 };
 
@@ -253,8 +268,7 @@ class MemberWriter {
  public:
   using json = nlohmann::json;
 
-  MemberWriter(const std::function<void(std::string, std::string)>& member, impl::LongTexts& texts)
-      : member_(member), texts_(texts) {}
+  explicit MemberWriter(const std::function<void(std::string, std::string)>& member) : member_(member) {}
 
   bool null() { return Scalar("null"); }
   bool boolean(bool v) { return Scalar(v ? "true" : "false"); }
@@ -269,10 +283,8 @@ class MemberWriter {
     return Scalar(FormatFloat(d));
   }
   bool string(std::string& s) {
-    // A long text from LongTexts, else the parser's own buffer, which begins
-    // afresh with the next token.
-    std::optional<std::string> taken = texts_.Claim();
-    std::string text = std::move(taken ? *taken : s);
+    // The reader's buffer, which begins afresh with the next token.
+    std::string text = std::move(s);
     const bool plain = std::all_of(text.begin(), text.end(),
                                    [](char c) { return IsPlainJsonByte(static_cast<unsigned char>(c)); });
     if (plain && text.capacity() >= text.size() + 2) {
@@ -287,9 +299,7 @@ class MemberWriter {
     return Scalar(std::move(quoted));
   }
   bool binary(json::binary_t&) { return false; }
-  bool key(std::string& k) {
-    std::optional<std::string> taken = texts_.Claim();
-    std::string& name = taken ? *taken : k;
+  bool key(std::string& name) {
     if (open_.empty()) {
       key_ = std::move(name);
     } else {
@@ -374,7 +384,6 @@ class MemberWriter {
   }
 
   const std::function<void(std::string, std::string)>& member_;
-  impl::LongTexts& texts_;
   bool rooted_ = false;     // the root object has begun
   std::size_t depth_ = 0;   // containers open, the root included
   std::string key_;         // of the top-level member being read
@@ -393,8 +402,8 @@ class TextPicker {
   using json = nlohmann::json;
 
   TextPicker(std::string_view key, bool list, const std::function<void()>& restart,
-             const std::function<void(std::string)>& emit, impl::LongTexts& texts)
-      : key_(key), list_(list), restart_(restart), emit_(emit), texts_(texts) {}
+             const std::function<void(std::string)>& emit)
+      : key_(key), list_(list), restart_(restart), emit_(emit) {}
 
   bool null() { return Scalar("null"); }
   bool boolean(bool v) { return Scalar(v ? "true" : "false"); }
@@ -402,20 +411,17 @@ class TextPicker {
   bool number_unsigned(json::number_unsigned_t n) { return Scalar(std::to_string(n)); }
   bool number_float(json::number_float_t, const std::string& written) { return Scalar(written); }
   bool string(std::string& s) {
-    std::optional<std::string> taken = texts_.Claim();
     if (depth_ == 0) return false;  // the text is no object
     if (!Capturing(false)) {
       Settle();
       return true;
     }
     Separate();
-    AppendQuoted(taken ? *taken : s, text_);
+    AppendQuoted(s, text_);
     return Ended();
   }
   bool binary(json::binary_t&) { return false; }
-  bool key(std::string& k) {
-    std::optional<std::string> taken = texts_.Claim();
-    const std::string& name = taken ? *taken : k;
+  bool key(std::string& name) {
     if (depth_ == 1 && !key_.empty()) {
       watched_ = name == key_;
       if (watched_) restart_();
@@ -510,7 +516,6 @@ class TextPicker {
   bool list_;
   const std::function<void()>& restart_;
   const std::function<void(std::string)>& emit_;
-  impl::LongTexts& texts_;
   std::size_t depth_ = 0;   // containers open
   bool watched_ = false;    // the last top-level key was `key_` and its value has not begun
   bool in_list_ = false;    // inside the list under `key_` (list mode)
@@ -523,60 +528,33 @@ class TextPicker {
 
 bool ParseTexts(const PieceSource& next, std::string_view key, bool list, const std::function<void()>& restart,
                 const std::function<void(std::string)>& emit) {
-  impl::LongTexts texts;
-  Source source(next, texts);
-  std::istream in(&source);
-  TextPicker picker(key, list, restart, emit, texts);
-  try {
-    return nlohmann::json::sax_parse(in, &picker, nlohmann::json::input_format_t::json, true, false) &&
-           !source.broken();
-  } catch (const std::exception&) {
-    return false;
-  }
+  TextPicker picker(key, list, restart, emit);
+  return Scan(next, picker);
 }
 
 }  // namespace
 
+bool StreamRecords(const PieceSource& next, std::string_view key, const std::vector<std::string>& fields,
+                   const std::function<void()>& restart, const std::function<void(std::vector<Value>&)>& record) {
+  RecordPicker picker(key, fields, restart, record);
+  return Scan(next, picker);
+}
+
 std::optional<JsonObj> StreamObject(const PieceSource& next) {
-  impl::LongTexts texts;
-  Source source(next, texts);
-  std::istream in(&source);
-  Document doc(texts);
-  try {
-    if (!nlohmann::json::sax_parse(in, &doc, nlohmann::json::input_format_t::json, true, false) || source.broken()) {
-      return std::nullopt;
-    }
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  Document doc;
+  if (!Scan(next, doc)) return std::nullopt;
   return doc.built.root.AsObject();
 }
 
 bool StreamMembers(const PieceSource& next, const std::function<void(std::string, std::string)>& member) {
-  impl::LongTexts texts;
-  Source source(next, texts);
-  std::istream in(&source);
-  MemberWriter writer(member, texts);
-  try {
-    return nlohmann::json::sax_parse(in, &writer, nlohmann::json::input_format_t::json, true, false) &&
-           !source.broken();
-  } catch (const std::exception&) {
-    return false;
-  }
+  MemberWriter writer(member);
+  return Scan(next, writer);
 }
 
 bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
                 const std::function<void(Value)>& element) {
-  impl::LongTexts texts;
-  Source source(next, texts);
-  std::istream in(&source);
-  Picker picker(key, restart, element, texts);
-  try {
-    return nlohmann::json::sax_parse(in, &picker, nlohmann::json::input_format_t::json, true, false) &&
-           !source.broken();
-  } catch (const std::exception&) {
-    return false;
-  }
+  Picker picker(key, restart, element);
+  return Scan(next, picker);
 }
 
 bool StreamListTexts(const PieceSource& next, std::string_view key, const std::function<void()>& restart,

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/jsons/jsons.h"
 
@@ -27,6 +28,17 @@ using PieceSource = std::function<bool(std::string& piece)>;
 // kMaxDepth) the elements handed out so far are to be dropped.
 [[nodiscard]] bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
                               const std::function<void(Value)>& element);
+
+// Reads a JSON text from `next` as StreamList does, and of every element of
+// that list hands over only the members named in `fields`: `record` holds
+// one value per field, in the order of `fields` (null where the element
+// lacks the member or is no object; of a repeated member the last). The
+// values are the callback's to move out; they are null again for the next
+// element. No element is built as a document, so a long list of records
+// costs no more than its wanted members.
+[[nodiscard]] bool StreamRecords(const PieceSource& next, std::string_view key, const std::vector<std::string>& fields,
+                                 const std::function<void()>& restart,
+                                 const std::function<void(std::vector<Value>& record)>& record);
 
 // Reads a JSON text from `next` as StreamList does into one document: the
 // object that JsonObj::Load reads from the trimmed text, without the text

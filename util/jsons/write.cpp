@@ -1,13 +1,13 @@
 // The exact JSON writer: keys in byte order, the escapes below, the shared
-// number text; compact or with two-space indentation. Iterative, so nesting
-// depth costs no stack; a cycle, nesting beyond kMaxDepth or a number that
-// is not finite makes the whole text empty.
+// number text; compact or with two-space indentation. Walked without
+// recursion (walk.h); a cycle, nesting beyond kMaxDepth or a number that is
+// not finite makes the whole text empty.
 #include <cmath>
-#include <unordered_set>
 
 #include "util/jsons/impl.h"
 #include "util/jsons/quote.h"
 #include "util/jsons/utf8.h"
+#include "util/jsons/walk.h"
 #include "util/numbers.h"
 
 namespace ob::jsons {
@@ -52,25 +52,17 @@ namespace ob::jsons::impl {
 
 namespace {
 
-// One open list or object while writing.
-struct Frame {
-  const List* list = nullptr;
-  const Members* members = nullptr;
-  std::size_t index = 0;
-  Members::const_iterator it;
-  bool first = true;
-};
+// The JSON text of each thing the walk meets.
+struct JsonText {
+  bool indent;
+  std::string& out;
 
-bool Write(const Value& root, bool indent, std::string& out) {
-  std::vector<Frame> stack;
-  std::unordered_set<const void*> open;  // containers being written: a repeat is a cycle
-  auto newline = [&] {
+  void NewLine(std::size_t depth) {
     if (!indent) return;
     out += '\n';
-    out.append(2 * stack.size(), ' ');
-  };
-  // Writes a scalar or an empty container, or opens a non-empty one.
-  auto start = [&](const Value& v) -> bool {
+    out.append(2 * depth, ' ');
+  }
+  bool Scalar(const Value& v) {
     if (v.IsNull()) {
       out += "null";
     } else if (v.IsBool()) {
@@ -80,56 +72,34 @@ bool Write(const Value& root, bool indent, std::string& out) {
     } else if (v.IsFloat()) {
       if (!std::isfinite(v.AsNumber())) return false;
       out += FormatFloat(v.AsNumber());
-    } else if (v.IsString()) {
-      AppendQuoted(v.AsString(), out);
-    } else if (const List* l = v.ListPtr(); v.IsList()) {
-      if (!l || l->empty()) {
-        out += "[]";
-        return true;
-      }
-      if (stack.size() >= kMaxDepth || !open.insert(l).second) return false;
-      out += '[';
-      stack.push_back(Frame{.list = l});
     } else {
-      const Members* m = v.MembersPtr();
-      if (!m || m->empty()) {
-        out += "{}";
-        return true;
-      }
-      if (stack.size() >= kMaxDepth || !open.insert(m).second) return false;
-      out += '{';
-      stack.push_back(Frame{.members = m, .it = m->begin()});
+      AppendQuoted(v.AsString(), out);
     }
     return true;
-  };
-
-  if (!start(root)) return false;
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    bool more = f.list ? f.index < f.list->size() : f.it != f.members->end();
-    if (!more) {
-      const void* c = f.list ? static_cast<const void*>(f.list) : f.members;
-      char close = f.list ? ']' : '}';
-      open.erase(c);
-      stack.pop_back();
-      newline();
-      out += close;
-      continue;
-    }
-    if (!f.first) out += ',';
-    f.first = false;
-    newline();
-    const Value* child;
-    if (f.list) {
-      child = &(*f.list)[f.index++];
-    } else {
-      AppendQuoted(f.it->first, out);
-      out += indent ? ": " : ":";
-      child = &(f.it++)->second;
-    }
-    if (!start(*child)) return false;  // `f` may be stale from here on
   }
-  return true;
+  bool Open(bool list, bool empty, std::size_t depth) {
+    if (!empty && depth >= kMaxDepth) return false;
+    out += list ? '[' : '{';
+    return true;
+  }
+  void Element(bool first, std::size_t depth) {
+    if (!first) out += ',';
+    NewLine(depth);
+  }
+  void Key(const std::string& key) {
+    AppendQuoted(key, out);
+    out += indent ? ": " : ":";
+  }
+  void Close(bool list, bool empty, std::size_t depth) {
+    if (!empty) NewLine(depth);
+    out += list ? ']' : '}';
+  }
+  bool Cycle() { return false; }
+};
+
+bool Write(const Value& root, bool indent, std::string& out) {
+  JsonText text{indent, out};
+  return Walk(root, text);
 }
 
 }  // namespace
