@@ -3,13 +3,16 @@
 // form that profile validate writes.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace ob::profile {
@@ -148,7 +151,9 @@ struct Profile {
 };
 
 // The compact form a profile is read into: every node of the document once,
-// in one flat list of eight-byte entries, and its texts in one byte store.
+// in one flat list of four-byte entries (a text of up to three bytes held in
+// its entry), longer texts in one byte store, and the lines in a stream that
+// grows only where a node starts on another line than the node before.
 // An alias is an entry naming the node its anchor stands on, so what an
 // anchor names is held once, however often it is used. The records above
 // are the shape that validation and writing read it by: a later repeat of a
@@ -174,20 +179,31 @@ class Document {
 
   const Dialect& dialect() const { return *dialect_; }
   std::uint32_t size() const { return size_; }
-  Kind kind(std::uint32_t i) const { return static_cast<Kind>(at(i).head & 7); }
-  // The line where the node starts, 0 when not known (JSON).
-  int line(std::uint32_t i) const { return static_cast<int>(at(i).head >> 3); }
+  Kind kind(std::uint32_t i) const {
+    const unsigned char tag = at(i).b[0];
+    if ((tag & 7) != kShort) return static_cast<Kind>(tag & 7);
+    return (tag & kShortNumber) != 0 ? Kind::Number : Kind::Text;
+  }
+  // The line where the node starts, 0 when not known (JSON). Looked up from
+  // the start of the line stream: for error texts, not for every node.
+  int line(std::uint32_t i) const;
   // Text and Number: the text as read; Bool: "true" or "false".
   std::string_view text(std::uint32_t i) const;
   // The node after i's subtree: for a List or Map the end of its members
   // (a Map's members are its keys and values, alternating).
   std::uint32_t next(std::uint32_t i) const {
     Kind k = kind(i);
-    return k == Kind::List || k == Kind::Map ? at(i).value : i + 1;
+    if (k != Kind::List && k != Kind::Map) return i + 1;
+    const std::uint32_t step = value(i);
+    return step == 0 ? 0 : step == kWide ? wide(i) : i + step;
   }
   // The node an alias names; any other node itself.
-  std::uint32_t resolve(std::uint32_t i) const { return kind(i) == Kind::Alias ? at(i).value : i; }
-  // Bytes the nodes and texts take, for checks that nothing is copied.
+  std::uint32_t resolve(std::uint32_t i) const {
+    if (kind(i) != Kind::Alias) return i;
+    const std::uint32_t back = value(i);
+    return back == kWide ? wide(i) : i - back;
+  }
+  // Bytes the nodes, texts and lines take, for checks that nothing is copied.
   std::size_t held() const;
 
   // Building. Lines that do not fit are stored as unknown; a document past
@@ -200,24 +216,68 @@ class Document {
   // From this length on a text is worth taking over.
   static constexpr std::size_t kLongText = 64 * 1024;
   // Ends a List or Map at the current size; until then next() is 0.
-  void close(std::uint32_t container) { at(container).value = size_; }
-  // Takes back the last node added, with its text.
+  void close(std::uint32_t container) { set_far(container, size_ - container, size_); }
+  // Takes back the last node added, with its text and line.
   void pop();
 
  private:
+  // The first byte: the kind in the low three bits, and above them the low
+  // five bits of the value, whose other 24 bits are the next three bytes:
+  // a container's step to next() (0 while open), an alias's step back to
+  // the node it names (kWide: the node is in wide_), an offset in bytes_,
+  // 0 or 1. Kind code 7 is a short text (or number) held in the entry: its
+  // length in bits 4 and 5, its bytes after the first.
   struct Node {
-    std::uint32_t head;   // kind in the low three bits, line above them
-    std::uint32_t value;  // texts: offset in bytes_; containers: next(); alias: the node named; Bool: 0 or 1
+    unsigned char b[4];
   };
+  static constexpr unsigned char kShort = 7;
+  static constexpr unsigned char kShortNumber = 0x08;
+  static constexpr std::size_t kShortMax = 3;
+  static constexpr std::uint32_t kValueBits = 29;
+  static constexpr std::uint32_t kValueMask = (std::uint32_t{1} << kValueBits) - 1;
+  static constexpr std::uint32_t kWide = kValueMask;
   // Nodes per block: 2 MiB, one huge page where the system has them. No
   // block is ever moved or copied.
-  static constexpr std::uint32_t kBlock = (2 << 20) / 8;
+  static constexpr std::uint32_t kBlock = (2 << 20) / sizeof(Node);
   struct FreeBlock {
     void operator()(Node* p) const;
   };
   Node& at(std::uint32_t i) { return blocks_[i / kBlock].get()[i % kBlock]; }
   const Node& at(std::uint32_t i) const { return blocks_[i / kBlock].get()[i % kBlock]; }
-
+  // On a little-endian machine the four bytes read as one word are the
+  // value above the kind.
+  std::uint32_t value(std::uint32_t i) const {
+    const unsigned char* b = at(i).b;
+    if constexpr (std::endian::native == std::endian::little) {
+      std::uint32_t w;
+      std::memcpy(&w, b, sizeof w);
+      return w >> 3;
+    }
+    return std::uint32_t{b[0]} >> 3 | std::uint32_t{b[1]} << 5 | std::uint32_t{b[2]} << 13 |
+           std::uint32_t{b[3]} << 21;
+  }
+  void set_value(std::uint32_t i, std::uint32_t v) {
+    unsigned char* b = at(i).b;
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::uint32_t w = (b[0] & 7u) | v << 3;
+      std::memcpy(b, &w, sizeof w);
+      return;
+    }
+    b[0] = static_cast<unsigned char>((b[0] & 7) | (v & 0x1F) << 3);
+    b[1] = static_cast<unsigned char>(v >> 5);
+    b[2] = static_cast<unsigned char>(v >> 13);
+    b[3] = static_cast<unsigned char>(v >> 21);
+  }
+  // Where node i's text starts in bytes_: its value holds the low 29 bits,
+  // the number of text_epochs_ entries not above i the bits above them.
+  std::size_t text_offset(std::uint32_t i) const;
+  std::uint32_t add_stored(Kind k, int line, std::size_t offset);
+  // A step that does not fit in the node goes to wide_ as the node it leads to.
+  void set_far(std::uint32_t i, std::uint32_t step, std::uint32_t target);
+  std::uint32_t wide(std::uint32_t i) const;
+  // Only for a line other than the last one.
+  void add_line(std::uint32_t node, int line);
+  void pop_line(std::uint32_t node);
 
   const Dialect* dialect_;
   std::vector<std::unique_ptr<Node, FreeBlock>> blocks_;
@@ -227,6 +287,25 @@ class Document {
   // its index in long_ in four bytes.
   std::string bytes_;
   std::vector<std::string> long_;
+  // Texts are added in node order, so their offsets grow with the node:
+  // entry k is the first node whose text starts at or beyond (k + 1) << 29.
+  std::vector<std::uint32_t> text_epochs_;
+  // Containers of more than 2^29 - 2 nodes, and aliases as far from their
+  // node: where they lead.
+  std::unordered_map<std::uint32_t, std::uint32_t> wide_;
+  // Per node whose line differs from the line before (which starts as 0):
+  // twice the step in nodes from the last such node, plus one when the
+  // line is one more, in 7 bits a byte, low first; without that one the
+  // step in lines follows, zigzag-coded the same way.
+  std::string lines_;
+  std::uint32_t last_line_node_ = 0;
+  std::int64_t last_line_ = 0;
+  // Undoing the last entry of lines_: where it starts and what it followed
+  // (valid until it is undone).
+  std::size_t undo_at_ = 0;
+  std::uint32_t undo_node_ = 0;
+  std::int64_t undo_line_ = 0;
+  bool undo_valid_ = false;
 };
 
 // Reads the YAML form: keys match exactly, any scalar stands for a text.

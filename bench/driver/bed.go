@@ -16,6 +16,9 @@ type bed struct {
 	svc  *service.Server
 	px   *proxy.Proxy
 	dir  string // scratch space; its path holds no "."
+	// nginx, for the downloads whose server is not the bottleneck: started
+	// by the first figure that needs it.
+	nginx *nginxServer
 }
 
 func startBed() (*bed, error) {
@@ -40,6 +43,10 @@ func startBed() (*bed, error) {
 }
 
 func (b *bed) close() {
+	if b.nginx != nil {
+		b.nginx.close()
+		b.nginx = nil
+	}
 	if b.dir != "" {
 		os.RemoveAll(b.dir)
 		b.dir = ""

@@ -6,6 +6,7 @@
 //
 //	driver -ours build/cf-ob -ref build/bench/refplugin -measure build/bench/measure
 //	       [-script scripts/cf] [-runs 30] [-heavy-runs 5] [-download-runs 5] [-quick] [-only NAME]
+//	       [-release dist/<version>/cf-ob-linux64] [-minimal-client build/bench/minimal_client] [-network TEXT]
 package main
 
 import (
@@ -41,7 +42,9 @@ var figures = []figure{
 	{"session list large", sessionListLargeFigure},
 	{"profile validate", validateFigure},
 	{"profile anchors", anchorsFigure},
+	{"profile flow list", flowListFigure},
 	{"download", downloadFigure},
+	{"download nginx", nginxFigure},
 	{"scripts/cf ob --version", playgroundFigure},
 	{"status large", statusLargeFigure},
 	{"session show large", sessionShowLargeFigure},
@@ -107,7 +110,7 @@ func main() {
 		os.Exit(1)
 	}
 	// The runs happen in a scratch directory.
-	for _, p := range []*string{&o.ours, &o.ref, &measureTool, &scriptsCf} {
+	for _, p := range []*string{&o.ours, &o.ref, &measureTool, &scriptsCf, minimalClient} {
 		abs, err := filepath.Abs(*p)
 		if err != nil {
 			fmt.Fprintln(os.Stderr, "driver:", err)
@@ -139,8 +142,8 @@ func main() {
 		os.Exit(1)
 	}
 	fmt.Printf("%d CPUs, load average at start %s; runs: start-up %d, heavy %d, download %d; "+
-		"peak memory is measured from a floor of %s\n",
-		runtime.NumCPU(), loadAverage(), o.runs, o.heavyRuns, o.downloadRuns, mib(floor))
+		"peak memory is measured from a floor of %s; network: %s\n",
+		runtime.NumCPU(), loadAverage(), o.runs, o.heavyRuns, o.downloadRuns, mib(floor), *networkNote)
 	printHeader()
 	for _, f := range todo {
 		if err := f.measure(b, o); err != nil {

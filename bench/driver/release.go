@@ -2,7 +2,8 @@
 // start-up), measured beside the development build's figures when -release
 // names it. Targets: --version at most 0.3 of the Go reference plugin's time,
 // session list at most 0.5, the 1 GiB download at least curl's throughput
-// with no more peak memory than curl.
+// with no more peak memory than curl, and the download against nginx with
+// its targets (see nginx.go).
 package main
 
 import (
@@ -25,7 +26,8 @@ func init() {
 	figures = append(figures,
 		figure{"release --version", releaseVersionFigure},
 		figure{"release session list", releaseSessionListFigure},
-		figure{"release download", releaseDownloadFigure})
+		figure{"release download", releaseDownloadFigure},
+		figure{"release download nginx", releaseNginxFigure})
 }
 
 // releaseOptions: o with the release binary as ours, or false when none was given.
@@ -97,4 +99,12 @@ func releaseDownloadFigure(b *bed, o options) error {
 	printRow(row{name: "  release download peak memory", ours: mib(peak), ref: mib(curlPeak),
 		ratio: times(float64(peak) / float64(curlPeak)), target: "<= curl's", missed: peak > curlPeak})
 	return nil
+}
+
+func releaseNginxFigure(b *bed, o options) error {
+	o, ok := releaseOptions(o, "release download nginx 1 GiB")
+	if !ok {
+		return nil
+	}
+	return printNginx(b, o, "release ", true)
 }

@@ -8,6 +8,7 @@
 package main
 
 import (
+	"bytes"
 	"crypto/sha256"
 	"encoding/hex"
 	"encoding/json"
@@ -208,4 +209,62 @@ func anchorsFigure(b *bed, o options) error {
 			note: fmt.Sprintf("peak memory against the file; wall %s, CPU %s", ms(medianWall(res[k])), ms(medianCPU(res[k])))})
 	}
 	return nil
+}
+
+// The flow-list figure: a YAML profile whose "cadf_rules" is one flow list of
+// one-letter items, [a,a,...], 5,000,000 of them (10 MB) and 50,000,000
+// (100 MB): the reader's cost for each node, with next to no text. Both are
+// read whole and refused on their first rule, which must be a mapping.
+// Target: peak memory at most 3 times the file plus 16 MiB.
+func flowListFigure(b *bed, o options) error {
+	shapes := []struct {
+		name  string
+		items int
+	}{{"flow list 5M", 5_000_000}, {"flow list 50M", 50_000_000}}
+	env := append(b.serviceEnv(), "OB_API_VERSION=v2")
+	cs := make([]contender, len(shapes))
+	sizes := make([]int64, len(shapes))
+	for k, s := range shapes {
+		data := flowListProfile(s.items)
+		sizes[k] = int64(len(data))
+		name := fmt.Sprintf("flow%d.yaml", k)
+		if err := os.WriteFile(filepath.Join(b.dir, name), data, 0o644); err != nil {
+			return err
+		}
+		cs[k] = contender{p: measured(b.plugin(o.ours, env, "ob", "profile", "validate", "-f", name)), check: func(s sample) error {
+			if err := exitedWith(s, 1); err != nil {
+				return err
+			}
+			if want := `"cadf_rules[0]" must be a mapping, not "a"`; !strings.Contains(s.stderr, want) {
+				return fmt.Errorf("printed %q, want an error saying %s", clip(s.stderr), want)
+			}
+			return nil
+		}}
+	}
+	res, err := alternate(o.heavyRuns, cs)
+	if err != nil {
+		return err
+	}
+	for k, s := range shapes {
+		peak, size := peakRSS(res[k]), sizes[k]
+		printRow(row{name: "profile " + s.name, ours: mib(peak), ref: mib(size), ratio: times(float64(peak) / float64(size)),
+			target: "<= 3x + 16 MiB", missed: peak > profileMemFactor*size+profileMemSlack,
+			note: fmt.Sprintf("peak memory against the file; wall %s, CPU %s", ms(medianWall(res[k])), ms(medianCPU(res[k])))})
+	}
+	return nil
+}
+
+// flowListProfile is "cadf_rules: [a,a,...]" with `items` items.
+func flowListProfile(items int) []byte {
+	var b bytes.Buffer
+	b.Grow(2*items + 16)
+	b.WriteString("cadf_rules: [")
+	for i := 0; i < items; i++ {
+		if i > 0 {
+			b.WriteByte(',')
+		}
+		b.WriteByte('a')
+	}
+	b.WriteString("]\n")
+	return b.Bytes()
 }

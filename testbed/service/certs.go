@@ -13,6 +13,8 @@ import (
 	"fmt"
 	"math/big"
 	"net"
+	"os"
+	"path/filepath"
 	"time"
 )
 
@@ -91,4 +93,26 @@ func serial() *big.Int {
 		return big.NewInt(time.Now().UnixNano())
 	}
 	return n.Add(n, big.NewInt(1))
+}
+
+// WriteLeaf writes the service's certificate and its private key as PEM
+// files into dir, for another server that is to pass as the service (the
+// benchmark's nginx), and returns their paths.
+func (s *Server) WriteLeaf(dir string) (certFile, keyFile string, err error) {
+	key, err := x509.MarshalPKCS8PrivateKey(s.leaf.PrivateKey)
+	if err != nil {
+		return "", "", err
+	}
+	certFile, keyFile = filepath.Join(dir, "service.crt"), filepath.Join(dir, "service.key")
+	var chain []byte
+	for _, der := range s.leaf.Certificate {
+		chain = append(chain, pem.EncodeToMemory(&pem.Block{Type: "CERTIFICATE", Bytes: der})...)
+	}
+	if err := os.WriteFile(certFile, chain, 0o644); err != nil {
+		return "", "", err
+	}
+	if err := os.WriteFile(keyFile, pem.EncodeToMemory(&pem.Block{Type: "PRIVATE KEY", Bytes: key}), 0o600); err != nil {
+		return "", "", err
+	}
+	return certFile, keyFile, nil
 }

@@ -51,9 +51,10 @@ type Server struct {
 	CAFile string // PEM file of the CA that signed the service's certificate
 	CAPEM  []byte
 
-	ln  net.Listener
-	srv *http.Server
-	dir string
+	ln   net.Listener
+	srv  *http.Server
+	dir  string
+	leaf tls.Certificate
 
 	mu         sync.Mutex
 	routes     map[string]*script
@@ -92,6 +93,7 @@ func Start() (*Server, error) {
 		CAPEM:  p.caPEM,
 		ln:     rawListener{tls.NewListener(tcp, tlsConf)},
 		dir:    dir,
+		leaf:   p.leaf,
 		routes: map[string]*script{},
 	}
 	s.srv = &http.Server{
