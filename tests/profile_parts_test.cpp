@@ -76,8 +76,9 @@ TEST(ProfileStorage, NodesReadBackAsAdded) {
     SCOPED_TRACE(i);
     EXPECT_EQ(doc.kind(i), want[i].kind);
     EXPECT_EQ(doc.line(i), want[i].line == (1 << 28) ? 0 : want[i].line);
-    if (want[i].kind == Kind::Text || want[i].kind == Kind::Number || want[i].kind == Kind::Bool)
+    if (want[i].kind == Kind::Text || want[i].kind == Kind::Number || want[i].kind == Kind::Bool) {
       EXPECT_EQ(doc.text(i), want[i].text);
+    }
   }
   EXPECT_EQ(doc.resolve(doc.size() - 3), map);
   EXPECT_EQ(doc.resolve(far), 0xFFFFFFF0u);
