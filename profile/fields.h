@@ -10,10 +10,10 @@
 
 namespace ob::profile {
 
-// One default element of type T, shared: the shape a reader or the writer
-// walks a list element's members against.
+// One default instance of T, shared: the shape a reader or the writer walks
+// a record's or a list element's members against.
 template <class T>
-const T& ElementShape() {
+const T& Shape() {
   static const T shape{};
   return shape;
 }

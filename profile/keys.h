@@ -11,13 +11,6 @@
 
 namespace ob::profile {
 
-// One record instance per type, for walking a type's members by Fields.
-template <Record R>
-const R& Shape() {
-  static const R shape{};
-  return shape;
-}
-
 // More than any record has (the endpoint has nine).
 inline constexpr std::size_t kMaxMembers = 12;
 

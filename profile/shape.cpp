@@ -73,7 +73,7 @@ class ShapeChecker {
     std::size_t index = 0;
     for (std::uint32_t e = n + 1; e < doc_.next(n) && error.empty(); e = doc_.next(e)) {
       PathLink here{&at, {}, index++};
-      Check(e, here, ElementShape<T>());
+      Check(e, here, Shape<T>());
     }
   }
 

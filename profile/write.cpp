@@ -98,7 +98,7 @@ class Writer {
       if (any) out_ += ',';
       any = true;
       NewLine(level + 1);
-      Value(doc_.resolve(e), ElementShape<T>(), level + 1);
+      Value(doc_.resolve(e), Shape<T>(), level + 1);
       MaybeFlush();
     }
     if (any) NewLine(level);
