@@ -17,10 +17,11 @@
 #include <vector>
 
 #include "fuzz/check.h"
+#include "tests/json_reads.h"
+#include "tests/stream_list.h"
 #include "util/ascii.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
-#include "tests/json_reads.h"
 
 namespace {
 

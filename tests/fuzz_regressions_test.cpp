@@ -8,12 +8,13 @@
 
 #include "profile/doc.h"
 #include "shell/host/gob.h"
-#include "tests/gob_source.h"
 #include "shell/host/gob_wire.h"
+#include "tests/gob_source.h"
+#include "tests/json_reads.h"
+#include "tests/stream_list.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 #include "util/reindent.h"
-#include "tests/json_reads.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 // jsons: path reading and writing, loading, the exact writers, reference
 // semantics and very deep documents.
+#include "tests/stream_list.h"
 #include "util/jsons/jsons.h"
 #include "util/jsons/stream.h"
 

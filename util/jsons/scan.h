@@ -374,4 +374,16 @@ class PieceScanner {
   std::string work_;   // carry_ and the next piece, joined
 };
 
+// Feeds every piece `next` hands over (a callable taking the piece to fill,
+// false at the end) to a PieceScanner for `handler`.
+template <class Handler, class Next>
+bool ScanPieces(const Next& next, Handler& handler) {
+  PieceScanner<Handler> scanner(handler);
+  std::string piece;
+  while (next(piece)) {
+    if (!scanner.Feed(piece)) return false;
+  }
+  return scanner.Finish();
+}
+
 }  // namespace ob::jsons::impl

@@ -1,6 +1,6 @@
-// StreamList and its siblings: the text flows from its source into the
-// PieceScanner, piece by piece; only the elements of the list asked for are
-// built, one at a time, and everything else is checked and passed over.
+// The streamed readers: the text flows from its source into the
+// PieceScanner, piece by piece; only what is asked for is kept, and
+// everything else is checked and passed over.
 #include "util/jsons/stream.h"
 
 #include <algorithm>
@@ -21,112 +21,11 @@ namespace ob::jsons {
 
 namespace {
 
-// Feeds the pieces of `next` to a PieceScanner for `handler`.
-template <class Handler>
-bool Scan(const PieceSource& next, Handler& handler) {
-  impl::PieceScanner<Handler> scanner(handler);
-  std::string piece;
-  while (next(piece)) {
-    if (!scanner.Feed(piece)) return false;
-  }
-  return scanner.Finish();
-}
-
-// The parser's events: containers are counted to know where the watched list
-// and its elements are (the root object is level 1, the list level 2); the
-// events of an element go to a Builder, the rest are passed over.
-class Picker {
- public:
-  using json = nlohmann::json;
-
-  Picker(std::string_view key, const std::function<void()>& restart, const std::function<void(Value)>& element)
-      : key_(key), restart_(restart), element_(element) {}
-
-  bool null() {
-    return Scalar([](impl::Builder& b) { return b.null(); });
-  }
-  bool boolean(bool v) {
-    return Scalar([&](impl::Builder& b) { return b.boolean(v); });
-  }
-  bool number_integer(json::number_integer_t n) {
-    return Scalar([&](impl::Builder& b) { return b.number_integer(n); });
-  }
-  bool number_unsigned(json::number_unsigned_t n) {
-    return Scalar([&](impl::Builder& b) { return b.number_unsigned(n); });
-  }
-  bool number_float(json::number_float_t d, const std::string& s) {
-    return Scalar([&](impl::Builder& b) { return b.number_float(d, s); });
-  }
-  bool string(std::string& s) {
-    return Scalar([&](impl::Builder& b) { return b.string(s); });
-  }
-  bool binary(json::binary_t&) { return false; }
-  bool key(std::string& name) {
-    if (building_) return building_->key(name);
-    if (depth_ == 1) {
-      watched_ = name == key_;
-      if (watched_) restart_();
-    }
-    return true;
-  }
-  bool start_object(std::size_t) { return Open(true); }
-  bool start_array(std::size_t) { return Open(false); }
-  bool end_object() { return Close(true); }
-  bool end_array() { return Close(false); }
-  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
-
- private:
-  template <class F>
-  bool Scalar(F&& event) {
-    if (depth_ == 0) return false;  // the text is no object
-    if (depth_ == 1) watched_ = false;
-    if (!in_list_) return true;
-    if (!building_) building_.emplace();
-    bool ok = event(*building_);
-    if (depth_ == 2) Emit();
-    return ok;
-  }
-  bool Open(bool object) {
-    if (depth_ >= kMaxDepth) return false;
-    if (depth_ == 0 && !object) return false;
-    if (depth_ == 1) {
-      in_list_ = watched_ && !object;
-      watched_ = false;
-    }
-    ++depth_;
-    if (!in_list_ || depth_ < 3) return true;
-    if (!building_) building_.emplace();
-    return object ? building_->start_object(0) : building_->start_array(0);
-  }
-  bool Close(bool object) {
-    --depth_;
-    if (!building_) {
-      if (depth_ == 1) in_list_ = false;
-      return true;
-    }
-    bool ok = object ? building_->end_object() : building_->end_array();
-    if (depth_ == 2) Emit();
-    return ok;
-  }
-  void Emit() {
-    Value v = std::move(building_->root);
-    building_.reset();
-    element_(std::move(v));
-  }
-
-  std::string_view key_;
-  const std::function<void()>& restart_;
-  const std::function<void(Value)>& element_;
-  std::size_t depth_ = 0;  // containers open
-  bool watched_ = false;   // the last top-level key was `key_` and its value has not begun
-  bool in_list_ = false;   // inside the value of `key_`, which is a list
-  std::optional<impl::Builder> building_;
-};
-
-// The events for StreamRecords: as Picker, but of each element (level 2)
-// only the members named in `fields` are kept, each in its slot; the
-// element object is level 3, a member's own list or object level 4 on, built
-// by a Builder.
+// The events for StreamRecords: containers are counted to know where the
+// watched list and its elements are (the root object is level 1, the list
+// level 2); of each element only the members named in `fields` are kept,
+// each in its slot; the element object is level 3, a member's own list or
+// object level 4 on, built by a Builder. The rest is passed over.
 class RecordPicker {
  public:
   using json = nlohmann::json;
@@ -529,7 +428,7 @@ class TextPicker {
 bool ParseTexts(const PieceSource& next, std::string_view key, bool list, const std::function<void()>& restart,
                 const std::function<void(std::string)>& emit) {
   TextPicker picker(key, list, restart, emit);
-  return Scan(next, picker);
+  return impl::ScanPieces(next, picker);
 }
 
 }  // namespace
@@ -537,24 +436,18 @@ bool ParseTexts(const PieceSource& next, std::string_view key, bool list, const 
 bool StreamRecords(const PieceSource& next, std::string_view key, const std::vector<std::string>& fields,
                    const std::function<void()>& restart, const std::function<void(std::vector<Value>&)>& record) {
   RecordPicker picker(key, fields, restart, record);
-  return Scan(next, picker);
+  return impl::ScanPieces(next, picker);
 }
 
 std::optional<JsonObj> StreamObject(const PieceSource& next) {
   Document doc;
-  if (!Scan(next, doc)) return std::nullopt;
+  if (!impl::ScanPieces(next, doc)) return std::nullopt;
   return doc.built.root.AsObject();
 }
 
 bool StreamMembers(const PieceSource& next, const std::function<void(std::string, std::string)>& member) {
   MemberWriter writer(member);
-  return Scan(next, writer);
-}
-
-bool StreamList(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
-                const std::function<void(Value)>& element) {
-  Picker picker(key, restart, element);
-  return Scan(next, picker);
+  return impl::ScanPieces(next, writer);
 }
 
 bool StreamListTexts(const PieceSource& next, std::string_view key, const std::function<void()>& restart,
